@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell.hpp"
+
+namespace velmora::bridge {
+
+// Answers one bridge request exactly once, through the page's success or error callback.
+// Copies share the answer: whichever copy answers first wins, later answers are dropped.
+// May be moved to and used on any thread.
+class Resolver {
+ public:
+  Resolver(platform::WindowPtr window, std::uint64_t callback, std::uint64_t error);
+
+  void respond(const nlohmann::json& value) const;
+  void reject(const nlohmann::json& value) const;
+
+  std::uint64_t callback_id() const { return state_->callback; }
+  std::uint64_t error_id() const { return state_->error; }
+
+ private:
+  struct State {
+    platform::WindowPtr window;
+    std::uint64_t callback;
+    std::uint64_t error;
+    std::atomic<bool> answered{false};
+  };
+  void answer(std::uint64_t id, const nlohmann::json& value) const;
+  std::shared_ptr<State> state_;
+};
+
+// One request for the application command handler or a page API module.
+struct Request {
+  std::string cmd;
+  platform::WindowPtr window;
+  nlohmann::json payload;
+  Resolver resolver;
+};
+
+}  // namespace velmora::bridge

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace velmora::config {
+
+// A compiled regular expression (PCRE2, UTF and UCP) that addresses handed to the desktop must match.
+class ShellOpenRule {
+ public:
+  // Compiles the pattern once; the error text is PCRE2's description and offset.
+  static tl::expected<ShellOpenRule, std::string> create(std::string_view pattern);
+
+  ShellOpenRule(ShellOpenRule&&) noexcept;
+  ShellOpenRule& operator=(ShellOpenRule&&) noexcept;
+  ~ShellOpenRule();
+
+  // A search anywhere in the text; the pattern's own anchors decide where it may match.
+  // Text that is not valid UTF-8 never matches. Safe to call from any thread.
+  bool matches(std::string_view text) const;
+
+  const std::string& pattern() const { return pattern_; }
+
+ private:
+  struct Code;
+  ShellOpenRule(std::string pattern, std::unique_ptr<Code> code);
+  std::string pattern_;
+  std::unique_ptr<Code> code_;
+};
+
+}  // namespace velmora::config

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora::pages {
+
+class PageStore;
+
+// The prefix of every address the local page scheme serves.
+inline constexpr std::string_view local_prefix = "appshell://localhost";
+inline constexpr std::string_view local_scheme_name = "appshell";
+
+struct LocalResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string content_type;
+  std::vector<std::uint8_t> body;
+};
+
+// A relative path read with `/` and `\` as separators: "/" plus its non-empty, non-"." segments.
+std::string asset_key(std::string_view path);
+
+// Answers one request of the local page scheme from the store. Nothing means the request fails.
+// Writes one line to standard error when the exact path misses. Called on the main thread.
+std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
+                                                   std::string_view window_origin);
+
+// The content type of bytes served for a path: sniffed, then by extension.
+std::string mime_type_for(std::span<const std::uint8_t> bytes, std::string_view path);
+
+}  // namespace velmora::pages

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::pages {
+
+// Valid UTF-8 is returned unchanged; each maximal invalid subsequence becomes U+FFFD, as the
+// Unicode standard's "substitution of maximal subparts" practice (and every browser) does it.
+std::string utf8_lossy(std::string_view bytes);
+
+// Decodes every %XX escape with two hex digits; other "%" signs stay as they are.
+std::string percent_decode(std::string_view text);
+
+}  // namespace velmora::pages

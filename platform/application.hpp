@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <tl/expected.hpp>
+
+#include "bridge/request.hpp"
+#include "config/startup_context.hpp"
+#include "platform/shell_backend.hpp"
+
+namespace velmora::platform {
+
+using SetupHook = std::function<void(Shell&)>;
+using InvokeHandler = std::function<void(Shell&, bridge::Request)>;
+using TrayHandler = std::function<void(Shell&, const TrayEvent&)>;
+
+// Collects the program's registrations and starts the shell with them.
+class AppBuilder {
+ public:
+  // Run once after the configured windows exist and before the loop starts.
+  AppBuilder& setup(SetupHook hook);
+  // Receives every application command request from the bridge.
+  AppBuilder& invoke_handler(InvokeHandler handler);
+  // The tray icon's menu; the icon image comes from the start-up context.
+  AppBuilder& system_tray(TrayMenu menu);
+  // Receives every tray icon and tray menu event.
+  AppBuilder& on_system_tray_event(TrayHandler handler);
+
+  // Starts the application on `backend` and runs it until its last window is gone; returns the exit
+  // status, or the reason the application could not start. Main thread.
+  tl::expected<int, std::string> run(const config::StartupContext& context, ShellBackend& backend);
+
+ private:
+  SetupHook setup_;
+  InvokeHandler invoke_;
+  std::optional<TrayMenu> tray_;
+  TrayHandler tray_handler_;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,167 @@
+#include "platform/gtk/gtk_shell.hpp"
+
+#include <algorithm>
+
+#include "config/url.hpp"
+#include "pages/local_scheme.hpp"
+#include "platform/gtk/web_window.hpp"
+
+namespace velmora::platform::gtk {
+
+namespace {
+
+// Module commands and the splash hand-off are short; a handful of workers keeps them off each other's way.
+constexpr unsigned task_pool_threads = 4;
+
+// The address a window starts at: an absolute address as it stands, an embedded page under the local
+// base. "index.html" exactly is the bare base.
+std::string start_address_for(const std::string& url) {
+  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
+  const std::string base = std::string(pages::local_prefix);
+  if (url == "index.html") return base;
+  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
+}
+
+}  // namespace
+
+GtkShell::GtkShell() : main_thread_(std::this_thread::get_id()), pool_(task_pool_threads) {}
+
+GtkShell::~GtkShell() {
+  queue_.close();
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+void GtkShell::start_web_context(const config::AppConfig& config) {
+  // Data and cache of every web view live in one folder named by the application identifier.
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", data_dir, nullptr));
+  g_free(data_dir);
+  web_context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+
+  // Secure and CORS-enabled, so that the site in the main window may fetch embedded pages.
+  const std::string scheme(pages::local_scheme_name);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), &GtkShell::on_local_request, this,
+                                         nullptr);
+}
+
+tl::expected<int, std::string> GtkShell::run(const config::StartupContext& context, const TrayMenu* tray,
+                                             ShellClient& client) {
+  main_thread_ = std::this_thread::get_id();
+  context_ = &context;
+  client_ = &client;
+  g_set_prgname("velmora");
+  g_set_application_name(context.package.name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open a display"));
+
+  start_web_context(context.config);
+  (void)tray;
+  for (const auto& record : context.config.windows) {
+    if (auto created = create_window(record); !created) return tl::unexpected(created.error());
+  }
+  client.on_setup();
+
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.empty()) return exit_status_;
+  }
+  g_main_loop_run(loop_);
+  queue_.close();
+  return exit_status_;
+}
+
+WindowPtr GtkShell::find_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& w : windows_) {
+    if (w->label() == label && w->alive()) return w;
+  }
+  return nullptr;
+}
+
+std::vector<WindowPtr> GtkShell::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<WindowPtr> live;
+  for (const auto& w : windows_) {
+    if (w->alive()) live.push_back(w);
+  }
+  return live;
+}
+
+tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::WindowConfig& record) {
+  if (find_window(record.label)) return tl::unexpected("a window with label `" + record.label + "` already exists");
+  std::string start = start_address_for(record.url);
+  auto parts = config::parse_url(start);
+  if (!parts) return tl::unexpected("invalid window address: " + start);
+  auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.push_back(window);
+  }
+  if (auto created = window->create(web_context_.get(), context_->window_icon); !created) {
+    window_destroyed(*window);
+    return tl::unexpected(created.error());
+  }
+  return window;
+}
+
+bool GtkShell::post(std::function<void()> task) { return queue_.post(std::move(task)); }
+
+void GtkShell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }
+
+std::shared_ptr<WebWindow> GtkShell::window_for_view(WebKitWebView* view) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& w : windows_) {
+    if (w->web_view() == view) return w;
+  }
+  return nullptr;
+}
+
+void GtkShell::window_destroyed(WebWindow& window) {
+  bool last = false;
+  {
+    std::lock_guard lock(windows_mutex_);
+    std::erase_if(windows_, [&](const auto& w) { return w.get() == &window; });
+    last = windows_.empty();
+  }
+  if (last && loop_) {
+    exit_status_ = 0;
+    g_main_loop_quit(loop_);
+  }
+}
+
+void GtkShell::on_local_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  const auto window = shell->window_for_view(webkit_uri_scheme_request_get_web_view(request));
+  std::optional<pages::LocalResponse> response;
+  if (window) response = shell->client().on_local_request(*window, webkit_uri_scheme_request_get_uri(request));
+  if (!response) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = response->body.size();
+  GBytes* bytes = g_bytes_new(response->body.data(), size);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response->status), nullptr);
+  webkit_uri_scheme_response_set_content_type(reply.get(), response->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  soup_message_headers_replace(headers, "Content-Type", response->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+}  // namespace velmora::platform::gtk
+
+namespace velmora::platform {
+
+std::unique_ptr<ShellBackend> create_shell_backend() { return std::make_unique<gtk::GtkShell>(); }
+
+}  // namespace velmora::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/main_queue.hpp"
+#include "platform/shell_backend.hpp"
+#include "platform/task_pool.hpp"
+
+namespace velmora::platform::gtk {
+
+class WebWindow;
+
+// The GTK 3 + WebKitGTK shell: one web context (one browser profile) for every window.
+class GtkShell final : public ShellBackend {
+ public:
+  GtkShell();
+  ~GtkShell() override;
+
+  tl::expected<int, std::string> run(const config::StartupContext& context, const TrayMenu* tray,
+                                     ShellClient& client) override;
+
+  WindowPtr find_window(std::string_view label) override;
+  std::vector<WindowPtr> windows() override;
+  tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
+  bool post(std::function<void()> task) override;
+  void spawn(std::function<void()> task) override;
+
+  // The window behind a web view, for the scheme and channel callbacks. Main thread.
+  std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view);
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  ShellClient& client() { return *client_; }
+  // Main thread, from the window's destroy handler: forgets it and ends the loop after the last one.
+  void window_destroyed(WebWindow& window);
+
+ private:
+  static void on_local_request(WebKitURISchemeRequest* request, gpointer self);
+  void start_web_context(const config::AppConfig& config);
+
+  std::thread::id main_thread_;
+  const config::StartupContext* context_ = nullptr;
+  ShellClient* client_ = nullptr;
+  GObjectPtr<WebKitWebContext> web_context_;
+  MainQueue queue_;
+  TaskPool pool_;
+  GMainLoop* loop_ = nullptr;
+  int exit_status_ = 0;
+  std::mutex windows_mutex_;
+  std::vector<std::shared_ptr<WebWindow>> windows_;
+};
+
+}  // namespace velmora::platform::gtk

@@ -1,0 +1,280 @@
+#include "platform/gtk/web_window.hpp"
+
+#include <gdk/gdkx.h>
+#include <gdk/gdkwayland.h>
+// Xlib defines Status as a macro for int; ours is a type.
+#undef Status
+
+#include "platform/gtk/gtk_shell.hpp"
+
+namespace velmora::platform::gtk {
+
+namespace {
+
+// The isolated script world that alone may post on the bridge channel (see the relay script).
+constexpr const char* bridge_world = "velmora-bridge";
+constexpr const char* bridge_handler = "velmoraBridge";
+
+// Runs in the isolated world of the top document only. Page scripts post by dispatching this event on
+// their document; frames of other origins cannot reach the top document, so their posts never arrive.
+constexpr const char* relay_script =
+    "document.addEventListener('__appshell_ipc__', function (event) {"
+    "  if (typeof event.detail === 'string') window.webkit.messageHandlers." "velmoraBridge" ".postMessage(event.detail);"
+    "}, true);";
+
+WindowEvent event_of(WindowEventKind kind) {
+  WindowEvent event;
+  event.kind = kind;
+  return event;
+}
+
+constexpr const char* window_gone = "the window is gone";
+constexpr const char* loop_gone = "the event loop is gone";
+
+}  // namespace
+
+WebWindow::WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address,
+                     std::string origin)
+    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
+      origin_(std::move(origin)) {}
+
+WebWindow::~WebWindow() {
+  if (content_) g_object_unref(content_);
+}
+
+Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, record_.title.c_str());
+  gtk_window_set_decorated(window_, record_.decorations);
+  gtk_window_set_resizable(window_, record_.resizable);
+  gtk_window_set_default_size(window_, static_cast<int>(record_.width), static_cast<int>(record_.height));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (record_.min_width || record_.min_height) {
+    geometry.min_width = static_cast<int>(record_.min_width.value_or(0));
+    geometry.min_height = static_cast<int>(record_.min_height.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (record_.max_width || record_.max_height) {
+    geometry.max_width = static_cast<int>(record_.max_width.value_or(G_MAXSHORT));
+    geometry.max_height = static_cast<int>(record_.max_height.value_or(G_MAXSHORT));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  if (record_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (record_.x && record_.y) gtk_window_move(window_, static_cast<int>(*record_.x), static_cast<int>(*record_.y));
+  gtk_window_set_keep_above(window_, record_.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, record_.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, record_.focus);
+  gtk_window_set_deletable(window_, record_.closable);
+  if (record_.maximized) gtk_window_maximize(window_);
+  if (record_.fullscreen) gtk_window_fullscreen(window_);
+
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  gtk_window_set_icon(window_, pixbuf);
+  g_object_unref(pixbuf);
+
+  if (record_.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                             bridge_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, relay);
+  webkit_user_script_unref(relay);
+  for (const std::string& source : shell_.client().document_scripts(*this)) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content_, (std::string("script-message-received::") + bridge_handler).c_str(),
+                   G_CALLBACK(&WebWindow::on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, bridge_handler, bridge_world);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content_, nullptr));
+  if (record_.user_agent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), record_.user_agent->c_str());
+  }
+  if (record_.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  connect_signals();
+  alive_ = true;
+  // Realized at once, so that a hidden window has a native handle too.
+  gtk_widget_realize(GTK_WIDGET(window_));
+  webkit_web_view_load_uri(view_, start_address_.c_str());
+  if (record_.visible) gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+void WebWindow::connect_signals() {
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebWindow::on_window_state), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&WebWindow::on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&WebWindow::on_focus_out), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WebWindow::on_scale_factor), this);
+}
+
+std::string WebWindow::url() const {
+  if (!view_) return {};
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+tl::expected<bool, std::string> WebWindow::is_visible() const {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+}
+
+Status WebWindow::show() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::hide() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::set_focus() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || minimized_ || gtk_window_is_active(window_)) return {};
+  // A request without a user event behind it (a tray click over D-Bus) carries the X server's current
+  // time, which window managers accept, rather than 0, which focus-stealing prevention may refuse.
+  guint32 timestamp = gtk_get_current_event_time();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (timestamp == GDK_CURRENT_TIME && gdk && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+  gtk_window_present_with_time(window_, timestamp);
+  return {};
+}
+
+Status WebWindow::close() {
+  auto self = shared_from_this();
+  const bool queued = shell_.post([self] {
+    if (self->alive()) gtk_window_close(self->window_);
+  });
+  if (!queued) return tl::unexpected(std::string(loop_gone));
+  return {};
+}
+
+tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return tl::unexpected(std::string("the window has no native window yet"));
+  if (GDK_IS_X11_WINDOW(gdk)) return NativeHandle{HandleKind::Xlib, static_cast<std::uintptr_t>(gdk_x11_window_get_xid(gdk))};
+  if (GDK_IS_WAYLAND_WINDOW(gdk)) {
+    return NativeHandle{HandleKind::Wayland, reinterpret_cast<std::uintptr_t>(gdk_wayland_window_get_wl_surface(gdk))};
+  }
+  return NativeHandle{HandleKind::Unknown, reinterpret_cast<std::uintptr_t>(gdk)};
+}
+
+void WebWindow::run_script(std::string script) {
+  if (!shell_.on_main_thread()) {
+    auto self = shared_from_this();
+    shell_.post([self, script = std::move(script)]() mutable { self->run_script(std::move(script)); });
+    return;
+  }
+  if (!alive()) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  const bool keep_open = window->shell_.client().on_window_event(*window, event_of(WindowEventKind::CloseRequested));
+  return keep_open ? TRUE : FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  // The registry may hold the last reference; keep the object until this handler is done.
+  auto keep = window->shared_from_this();
+  window->alive_ = false;
+  g_signal_handlers_disconnect_by_data(window->content_, window);
+  window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Destroyed));
+  window->view_ = nullptr;
+  window->window_ = nullptr;
+  window->shell_.window_destroyed(*window);
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window->window_));
+  if (event->width != window->last_width_ || event->height != window->last_height_) {
+    window->last_width_ = event->width;
+    window->last_height_ = event->height;
+    WindowEvent resized = event_of(WindowEventKind::Resized);
+    resized.width = static_cast<unsigned>(event->width * scale);
+    resized.height = static_cast<unsigned>(event->height * scale);
+    window->shell_.client().on_window_event(*window, resized);
+  }
+  if (event->x != window->last_x_ || event->y != window->last_y_) {
+    window->last_x_ = event->x;
+    window->last_y_ = event->y;
+    WindowEvent moved = event_of(WindowEventKind::Moved);
+    moved.x = event->x * scale;
+    moved.y = event->y * scale;
+    window->shell_.client().on_window_event(*window, moved);
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<WebWindow*>(self)->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Focused));
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Blurred));
+  return FALSE;
+}
+
+void WebWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window->window_));
+  if (scale == window->last_scale_) return;
+  window->last_scale_ = scale;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window->window_, &width, &height);
+  WindowEvent changed = event_of(WindowEventKind::ScaleChanged);
+  changed.width = static_cast<unsigned>(width * scale);
+  changed.height = static_cast<unsigned>(height * scale);
+  changed.scale_factor = static_cast<double>(scale);
+  window->shell_.client().on_window_event(*window, changed);
+}
+
+void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  auto keep = window->shared_from_this();
+  window->shell_.client().on_page_message(*window, text);
+  g_free(text);
+}
+
+}  // namespace velmora::platform::gtk

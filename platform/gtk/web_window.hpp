@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <string>
+
+#include "config/startup_context.hpp"
+#include "platform/shell.hpp"
+
+namespace velmora::platform::gtk {
+
+class GtkShell;
+
+// A GtkWindow holding one WebKitWebView. Created and destroyed on the main thread.
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+ public:
+  WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address, std::string origin);
+  ~WebWindow() override;
+
+  // Main thread: builds the widgets, injects the document scripts and starts loading.
+  Status create(WebKitWebContext* context, const config::RgbaImage& icon);
+
+  const std::string& label() const override { return label_; }
+  const std::string& origin() const override { return origin_; }
+  bool alive() const override { return alive_.load(); }
+  std::string url() const override;
+  tl::expected<bool, std::string> is_visible() const override;
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status close() override;
+  tl::expected<NativeHandle, std::string> native_handle() const override;
+  void run_script(std::string script) override;
+
+  // For the backend and real-engine tests. Null once the window is destroyed.
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  const std::string& start_address() const { return start_address_; }
+
+ private:
+  void connect_signals();
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+
+  GtkShell& shell_;
+  const std::string label_;
+  const config::WindowConfig record_;
+  const std::string start_address_;
+  const std::string origin_;
+  std::atomic<bool> alive_{false};
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  bool minimized_ = false;
+  int last_x_ = 0;
+  int last_y_ = 0;
+  int last_width_ = 0;
+  int last_height_ = 0;
+  int last_scale_ = 0;
+};
+
+}  // namespace velmora::platform::gtk

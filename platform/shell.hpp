@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "config/app_config.hpp"
+
+namespace velmora::platform {
+
+using Status = tl::expected<void, std::string>;
+
+// A native window handle as the windowing system names it.
+enum class HandleKind { Xlib, Wayland, Unknown };
+struct NativeHandle {
+  HandleKind kind = HandleKind::Unknown;
+  std::uintptr_t value = 0;
+};
+
+// A top-level window with its web view, owned by the shell and found by label.
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Any thread. Fixed for the window's life.
+  virtual const std::string& label() const = 0;
+  // Any thread. The origin computed once from the window's start address.
+  virtual const std::string& origin() const = 0;
+  // Any thread. False once the window has been destroyed; every other call then does nothing.
+  virtual bool alive() const = 0;
+
+  // Main thread. The address of the page currently shown.
+  virtual std::string url() const = 0;
+  // Main thread. A minimized or covered window that is not hidden counts as visible.
+  virtual tl::expected<bool, std::string> is_visible() const = 0;
+  // Main thread, carried out at once.
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  // Main thread. Brings the window forward when it is visible, not minimized and not already focused.
+  virtual Status set_focus() = 0;
+  // Any thread. Always queued to the main loop; the close request then runs as a user's close would.
+  virtual Status close() = 0;
+  // Main thread.
+  virtual tl::expected<NativeHandle, std::string> native_handle() const = 0;
+  // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
+  // queue in order. Dropped when the window is gone.
+  virtual void run_script(std::string script) = 0;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// A tray menu entry: a custom item, or a separator when `id` is empty and `separator` is set.
+struct TrayMenuItem {
+  std::string id;
+  std::string title;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<std::string> accelerator;
+  bool separator = false;
+};
+
+struct TrayMenu {
+  std::vector<TrayMenuItem> items;
+};
+
+enum class TrayEventKind { MenuItem, LeftClick, RightClick, DoubleClick };
+
+struct TrayEvent {
+  TrayEventKind kind = TrayEventKind::LeftClick;
+  std::string id;  // menu items only
+  int x = 0;
+  int y = 0;
+};
+
+// The services of the web-view shell that the rest of the program uses.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Any thread. The live window with this label, or nullptr.
+  virtual WindowPtr find_window(std::string_view label) = 0;
+  // Any thread. The live windows in creation order.
+  virtual std::vector<WindowPtr> windows() = 0;
+  // Main thread. Creates a window and its web view from a window record.
+  virtual tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) = 0;
+  // Any thread. Queues a closure for the main thread; closures run in the order posted.
+  // False when the main loop has ended and the closure will never run.
+  virtual bool post(std::function<void()> task) = 0;
+  // Any thread. Runs a closure on the task pool; nobody waits for it.
+  virtual void spawn(std::function<void()> task) = 0;
+};
+
+}  // namespace velmora::platform

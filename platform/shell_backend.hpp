@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "config/startup_context.hpp"
+#include "pages/local_scheme.hpp"
+#include "platform/shell.hpp"
+
+namespace velmora::platform {
+
+enum class WindowEventKind { Resized, Moved, CloseRequested, Destroyed, Focused, Blurred, ScaleChanged, ThemeChanged };
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Resized;
+  int x = 0;                // Moved: physical pixels
+  int y = 0;
+  unsigned width = 0;       // Resized, ScaleChanged: physical pixels
+  unsigned height = 0;
+  double scale_factor = 1;  // ScaleChanged
+  bool dark = false;        // ThemeChanged
+};
+
+// What the backend calls back into. Every call comes on the main thread, from inside the loop
+// except on_setup, which runs once between window creation and the loop.
+class ShellClient {
+ public:
+  virtual ~ShellClient() = default;
+  // When a window's web view is created: the scripts that every document of it runs first, in order.
+  virtual std::vector<std::string> document_scripts(const Window& window) = 0;
+  // For each text that the top document of a window's page posts on the bridge channel.
+  virtual void on_page_message(Window& window, std::string_view text) = 0;
+  // For each request of the local page scheme made by a window's web view.
+  virtual std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) = 0;
+  // For each window event. Returning true keeps the window open after a close request.
+  virtual bool on_window_event(Window& window, const WindowEvent& event) = 0;
+  // For each tray icon and tray menu event.
+  virtual void on_tray_event(const TrayEvent& event) = 0;
+  // Once, after the configured windows exist and before the loop runs.
+  virtual void on_setup() = 0;
+};
+
+// A complete shell: windows, loop, queue, pool, tray. The build links exactly one backend.
+class ShellBackend : public Shell {
+ public:
+  // Main thread. Creates the tray (when `tray` is set), then the configured windows in order, runs the
+  // setup step and then the loop. Returns the exit status once the last window is gone, or the reason
+  // the shell could not start.
+  virtual tl::expected<int, std::string> run(const config::StartupContext& context, const TrayMenu* tray,
+                                             ShellClient& client) = 0;
+};
+
+// Made by the backend that the build links.
+std::unique_ptr<ShellBackend> create_shell_backend();
+
+}  // namespace velmora::platform
