@@ -1,0 +1,140 @@
+"""Starts the real client on the test display and reads its windows from X11.
+
+Tests run under tests/with_display.sh, which provides DISPLAY (Xvfb with openbox) and a private
+D-Bus session bus. VELMORA_BIN names the executable under test.
+"""
+import os
+import re
+import signal
+import subprocess
+import time
+
+BIN = os.environ.get("VELMORA_BIN", "velmora")
+ARTIFACTS = os.environ.get("VELMORA_ARTIFACTS", "/tmp/velmora-artifacts")
+
+
+def run(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class XWindow:
+    """One top-level client window, read through xprop, xwininfo and xdotool."""
+
+    def __init__(self, wid):
+        self.wid = int(wid)
+
+    def prop(self, name):
+        out = run("xprop", "-id", str(self.wid), name, check=False)
+        return out.split("=", 1)[1].strip() if "=" in out else ""
+
+    def title(self):
+        return self.prop("_NET_WM_NAME").strip('"')
+
+    def states(self):
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.prop("_NET_WM_STATE")))
+
+    def geometry(self):
+        out = run("xwininfo", "-id", str(self.wid))
+        get = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
+        return {"x": get("Absolute upper-left X"), "y": get("Absolute upper-left Y"),
+                "width": get("Width"), "height": get("Height"), "mapped": "IsViewable" in out}
+
+    def mapped(self):
+        return self.geometry()["mapped"]
+
+    def size_hints(self):
+        out = run("xprop", "-id", str(self.wid), "WM_NORMAL_HINTS")
+        hints = {}
+        for key in ("minimum", "maximum"):
+            m = re.search(rf"program specified {key} size: (\d+) by (\d+)", out)
+            if m:
+                hints[key] = (int(m.group(1)), int(m.group(2)))
+        return hints
+
+    def decorated(self):
+        # GTK marks undecorated windows with _MOTIF_WM_HINTS decorations = 0.
+        hints = self.prop("_MOTIF_WM_HINTS")
+        if not hints:
+            return True
+        fields = [int(v, 16) if v.startswith("0x") else int(v) for v in hints.replace(",", " ").split()]
+        return not (fields[0] & 2 and fields[2] == 0)
+
+    def has_icon(self):
+        return bool(self.prop("_NET_WM_ICON"))
+
+    def request_close(self):
+        """Sends WM_DELETE_WINDOW straight to the window; works for hidden windows the WM does not manage."""
+        from Xlib import X, display, protocol
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", self.wid)
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask)
+            d.flush()
+        finally:
+            d.close()
+
+    def close(self):
+        """Asks the window to close as the window manager's close command does (WM_DELETE_WINDOW)."""
+        run("wmctrl", "-i", "-c", hex(self.wid), check=False)
+
+
+class Client:
+    """The real executable, started on the test display."""
+
+    def __init__(self, binary=BIN, env=None):
+        self.env = dict(os.environ, **(env or {}))
+        self.proc = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
+                                     text=True)
+
+    def pid(self):
+        return self.proc.pid
+
+    def windows(self):
+        out = run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".*", check=False)
+        return [XWindow(w) for w in out.split()]
+
+    def window(self, title, timeout=20.0):
+        def find():
+            for w in self.windows():
+                if w.title() == title and w.prop("WM_CLASS"):
+                    return w
+            return None
+        return wait_for(find, timeout, what=f"window {title!r}")
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=20.0):
+        return self.proc.wait(timeout)
+
+    def stop(self):
+        if self.running():
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.stderr.read() if self.proc.stderr else ""
+
+
+def screenshot(name):
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    path = os.path.join(ARTIFACTS, name)
+    run("import", "-window", "root", path)
+    return path

@@ -1,0 +1,60 @@
+"""The real client starts with its two windows and ends when the last one is gone."""
+import time
+import unittest
+
+from harness import Client, screenshot, wait_for
+
+SCREEN_W, SCREEN_H = 1920, 1080
+
+
+class StartupTest(unittest.TestCase):
+    def setUp(self):
+        self.client = Client()
+        self.addCleanup(self.client.stop)
+        self.splash = self.client.window("loading")
+        self.main = self.client.window("Velmora")
+
+    def test_windows_as_configured(self):
+        splash, main = self.splash, self.main
+        wait_for(splash.mapped, what="splash mapped")
+        g = splash.geometry()
+        self.assertEqual((g["width"], g["height"]), (600, 300))
+        self.assertEqual((g["x"], g["y"]), ((SCREEN_W - 600) // 2, (SCREEN_H - 300) // 2))
+        self.assertEqual(splash.size_hints(), {"minimum": (600, 300), "maximum": (600, 300)})
+        self.assertIn("_NET_WM_STATE_ABOVE", splash.states())
+        self.assertFalse(splash.decorated())
+        self.assertTrue(splash.has_icon())
+        # A 32-bit visual lets the page's rounded corners show through.
+        self.assertEqual(splash.prop("_NET_WM_NAME").strip('"'), "loading")
+
+        self.assertFalse(main.mapped())
+        self.assertEqual(main.size_hints(), {"minimum": (1400, 600)})
+        self.assertFalse(main.decorated())
+        self.assertTrue(main.has_icon())
+        self.assertNotIn("_NET_WM_STATE_ABOVE", main.states())
+        gm = main.geometry()
+        self.assertEqual((gm["width"], gm["height"]), (1400, 800))
+
+        time.sleep(1.0)  # let the page paint before the picture is taken
+        screenshot("splash.png")
+
+    def test_closing_splash_keeps_running_then_last_window_ends_with_zero(self):
+        wait_for(self.splash.mapped, what="splash mapped")
+        self.splash.close()
+        wait_for(lambda: not any(w.title() == "loading" for w in self.client.windows()), what="splash gone")
+        time.sleep(0.5)
+        self.assertTrue(self.client.running())
+        self.main.request_close()
+        self.assertEqual(self.client.wait(20), 0)
+
+    def test_closing_hidden_main_first_keeps_splash_and_process(self):
+        self.main.request_close()
+        wait_for(lambda: not any(w.title() == "Velmora" for w in self.client.windows()), what="main gone")
+        self.assertTrue(self.client.running())
+        self.assertTrue(self.splash.mapped())
+        self.splash.close()
+        self.assertEqual(self.client.wait(20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

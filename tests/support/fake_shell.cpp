@@ -1,0 +1,148 @@
+#include "tests/support/fake_shell.hpp"
+
+#include <algorithm>
+
+#include "config/url.hpp"
+
+namespace velmora::testing {
+
+FakeWindow::FakeWindow(FakeShell& shell, std::string label, std::string url, bool visible)
+    : shell_(shell), label_(std::move(label)), url_(std::move(url)), visible_(visible) {
+  auto parts = config::parse_url(url_);
+  origin_ = parts ? config::origin_of(*parts) : std::string();
+}
+
+bool FakeWindow::should_fail(const std::string& op) {
+  if (failing_ != op) return false;
+  failing_.clear();
+  return true;
+}
+
+tl::expected<bool, std::string> FakeWindow::is_visible() const {
+  shell_.log(label_ + ".is_visible");
+  if (const_cast<FakeWindow*>(this)->should_fail("is_visible")) return tl::unexpected(std::string("is_visible failed"));
+  return visible_;
+}
+
+platform::Status FakeWindow::show() {
+  shell_.log(label_ + ".show");
+  if (should_fail("show")) return tl::unexpected(std::string("show failed"));
+  visible_ = true;
+  return {};
+}
+
+platform::Status FakeWindow::hide() {
+  shell_.log(label_ + ".hide");
+  if (should_fail("hide")) return tl::unexpected(std::string("hide failed"));
+  visible_ = false;
+  return {};
+}
+
+platform::Status FakeWindow::set_focus() {
+  shell_.log(label_ + ".set_focus");
+  if (should_fail("set_focus")) return tl::unexpected(std::string("set_focus failed"));
+  return {};
+}
+
+platform::Status FakeWindow::close() {
+  shell_.log(label_ + ".close");
+  if (should_fail("close")) return tl::unexpected(std::string("close failed"));
+  auto self = shared_from_this();
+  if (!shell_.post([self] { self->shell_.destroy(self->label_); })) {
+    return tl::unexpected(std::string("the event loop is gone"));
+  }
+  return {};
+}
+
+tl::expected<platform::NativeHandle, std::string> FakeWindow::native_handle() const {
+  shell_.log(label_ + ".native_handle");
+  return handle;
+}
+
+void FakeWindow::run_script(std::string script) {
+  if (!alive_) return;
+  std::lock_guard lock(scripts_mutex_);
+  scripts_.push_back(std::move(script));
+}
+
+std::vector<std::string> FakeWindow::scripts() const {
+  std::lock_guard lock(scripts_mutex_);
+  return scripts_;
+}
+
+std::shared_ptr<FakeWindow> FakeShell::add_window(const std::string& label, const std::string& url, bool visible) {
+  auto window = std::make_shared<FakeWindow>(*this, label, url, visible);
+  std::lock_guard lock(mutex_);
+  windows_.push_back(window);
+  return window;
+}
+
+platform::WindowPtr FakeShell::find_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  for (const auto& w : windows_) {
+    if (w->label() == label) return w;
+  }
+  return nullptr;
+}
+
+std::vector<platform::WindowPtr> FakeShell::windows() {
+  std::lock_guard lock(mutex_);
+  return {windows_.begin(), windows_.end()};
+}
+
+tl::expected<platform::WindowPtr, std::string> FakeShell::create_window(const config::WindowConfig& record) {
+  if (find_window(record.label)) return tl::unexpected("a window with label `" + record.label + "` already exists");
+  return add_window(record.label, record.url, record.visible);
+}
+
+bool FakeShell::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (loop_gone) return false;
+  queue_.push_back(std::move(task));
+  return true;
+}
+
+void FakeShell::spawn(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+}
+
+void FakeShell::run_pending() {
+  while (true) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(mutex_);
+      if (!tasks_.empty()) {
+        next = std::move(tasks_.front());
+        tasks_.pop_front();
+      } else if (!queue_.empty()) {
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      } else {
+        return;
+      }
+    }
+    next();
+  }
+}
+
+std::vector<std::string> FakeShell::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void FakeShell::log(std::string call) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+void FakeShell::destroy(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(label + ".destroyed");
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label() == label; });
+  if (it == windows_.end()) return;
+  (*it)->alive_ = false;
+  windows_.erase(it);
+}
+
+}  // namespace velmora::testing

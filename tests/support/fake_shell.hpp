@@ -1,0 +1,83 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/shell.hpp"
+
+namespace velmora::testing {
+
+class FakeShell;
+
+// An in-memory window: records every operation in its shell's call log, and every script it was given.
+class FakeWindow final : public platform::Window, public std::enable_shared_from_this<FakeWindow> {
+ public:
+  FakeWindow(FakeShell& shell, std::string label, std::string url, bool visible);
+
+  const std::string& label() const override { return label_; }
+  const std::string& origin() const override { return origin_; }
+  bool alive() const override { return alive_; }
+  std::string url() const override { return url_; }
+  tl::expected<bool, std::string> is_visible() const override;
+  platform::Status show() override;
+  platform::Status hide() override;
+  platform::Status set_focus() override;
+  platform::Status close() override;
+  tl::expected<platform::NativeHandle, std::string> native_handle() const override;
+  void run_script(std::string script) override;
+
+  void set_url(std::string url) { url_ = std::move(url); }
+  bool visible() const { return visible_; }
+  std::vector<std::string> scripts() const;
+  // The next operation of this name ("show", "hide", "set_focus", "is_visible", "close") fails.
+  void fail(std::string operation) { failing_ = std::move(operation); }
+  platform::NativeHandle handle{platform::HandleKind::Xlib, 42};
+
+ private:
+  friend class FakeShell;
+  bool should_fail(const std::string& op);
+  FakeShell& shell_;
+  std::string label_;
+  std::string origin_;
+  std::string url_;
+  bool visible_;
+  bool alive_ = true;
+  std::string failing_;
+  mutable std::mutex scripts_mutex_;
+  std::vector<std::string> scripts_;
+};
+
+// A shell without a loop: posted closures and pool tasks wait until a test runs them.
+class FakeShell final : public platform::Shell {
+ public:
+  std::shared_ptr<FakeWindow> add_window(const std::string& label, const std::string& url = "appshell://localhost/",
+                                         bool visible = true);
+
+  platform::WindowPtr find_window(std::string_view label) override;
+  std::vector<platform::WindowPtr> windows() override;
+  tl::expected<platform::WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
+  bool post(std::function<void()> task) override;
+  void spawn(std::function<void()> task) override;
+
+  // Runs pool tasks and main-queue closures until neither has work left.
+  void run_pending();
+  // "label.operation" for every window operation, in the order carried out.
+  std::vector<std::string> calls() const;
+  void log(std::string call);
+  void destroy(const std::string& label);
+  // Once set, posting fails as it does after the loop has ended.
+  bool loop_gone = false;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<FakeWindow>> windows_;
+  std::deque<std::function<void()>> queue_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace velmora::testing
