@@ -70,8 +70,22 @@ class XWindow:
         fields = [int(v, 16) if v.startswith("0x") else int(v) for v in hints.replace(",", " ").split()]
         return not (fields[0] & 2 and fields[2] == 0)
 
-    def has_icon(self):
-        return bool(self.prop("_NET_WM_ICON"))
+    def icon_size(self):
+        """Width and height of the first _NET_WM_ICON image (xprop does not print large icons)."""
+        from Xlib import Xatom, display
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", self.wid)
+            icon = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+            return None if icon is None or len(icon.value) < 2 else (icon.value[0], icon.value[1])
+        finally:
+            d.close()
+
+    def is_client_leader(self):
+        """GDK's hidden group leader carries the program's name too; it is not a window of ours."""
+        leader = re.search(r"window id # (0x[0-9a-f]+)",
+                           run("xprop", "-id", str(self.wid), "WM_CLIENT_LEADER", check=False))
+        return bool(leader) and int(leader.group(1), 16) == self.wid
 
     def request_close(self):
         """Sends WM_DELETE_WINDOW straight to the window; works for hidden windows the WM does not manage."""
@@ -106,12 +120,12 @@ class Client:
 
     def windows(self):
         out = run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".*", check=False)
-        return [XWindow(w) for w in out.split()]
+        return [w for w in (XWindow(w) for w in out.split()) if not w.is_client_leader()]
 
     def window(self, title, timeout=20.0):
         def find():
             for w in self.windows():
-                if w.title() == title and w.prop("WM_CLASS"):
+                if w.title() == title and not w.is_client_leader():
                     return w
             return None
         return wait_for(find, timeout, what=f"window {title!r}")
@@ -130,7 +144,8 @@ class Client:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        return self.proc.stderr.read() if self.proc.stderr else ""
+        _, err = self.proc.communicate()
+        return err
 
 
 def screenshot(name):

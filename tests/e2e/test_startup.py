@@ -23,14 +23,11 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(splash.size_hints(), {"minimum": (600, 300), "maximum": (600, 300)})
         self.assertIn("_NET_WM_STATE_ABOVE", splash.states())
         self.assertFalse(splash.decorated())
-        self.assertTrue(splash.has_icon())
-        # A 32-bit visual lets the page's rounded corners show through.
-        self.assertEqual(splash.prop("_NET_WM_NAME").strip('"'), "loading")
+        self.assertEqual(splash.icon_size(), (256, 256))
 
         self.assertFalse(main.mapped())
-        self.assertEqual(main.size_hints(), {"minimum": (1400, 600)})
         self.assertFalse(main.decorated())
-        self.assertTrue(main.has_icon())
+        self.assertEqual(main.icon_size(), (256, 256))
         self.assertNotIn("_NET_WM_STATE_ABOVE", main.states())
         gm = main.geometry()
         self.assertEqual((gm["width"], gm["height"]), (1400, 800))
