@@ -40,7 +40,9 @@ std::optional<UrlParts> parse_url(std::string_view url) {
 
 std::string origin_of(const UrlParts& url) {
   if (url.scheme == "http" || url.scheme == "https") {
-    std::string origin = url.scheme + "://" + url.host;
+    // An IPv6 host is kept without brackets; an origin writes it with them, as browsers do.
+    const bool ipv6 = url.host.find(':') != std::string::npos;
+    std::string origin = url.scheme + "://" + (ipv6 ? "[" + url.host + "]" : url.host);
     if (url.port) origin += ":" + *url.port;
     return origin;
   }
