@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "pages/content_sniffer.hpp"
 #include "pages/page_store.hpp"
@@ -49,6 +49,14 @@ std::string_view type_for_extension(std::string_view path) {
   return default_type;
 }
 
+// The text without its first character. The text is valid UTF-8, so the continuation bytes that follow
+// the first byte belong to that character; dropping only one byte would leave a broken sequence.
+std::string without_first_character(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
+  return std::string(text.substr(length));
+}
+
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -85,12 +93,13 @@ std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::
   rest = rest.starts_with(local_prefix) ? rest.substr(local_prefix.size()) : std::string_view();
   if (rest.ends_with('/')) rest.remove_suffix(1);
   const std::string decoded = utf8_lossy(percent_decode(rest));
-  const std::string path = decoded.empty() ? std::string(index_path) : decoded.substr(1);
+  const std::string path = decoded.empty() ? std::string(index_path) : without_first_character(decoded);
 
   std::string hit_key = asset_key(path);
   auto bytes = store.get(hit_key);
   if (!bytes) {
-    std::fprintf(stderr, "%s\n", fmt::format("Asset `{}` not found; fallback to {}.html", path, path).c_str());
+    // Written whole: a decoded path may hold a NUL byte, which a C string would end at.
+    fmt::print(stderr, "Asset `{}` not found; fallback to {}.html\n", path, path);
     for (const std::string& candidate : {path + ".html", path + "/index.html", std::string(index_path)}) {
       hit_key = asset_key(candidate);
       bytes = store.get(hit_key);
