@@ -58,7 +58,11 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open a display"));
 
   start_web_context(context.config);
-  (void)tray;
+  if (tray) {
+    auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
+    if (!created) return tl::unexpected(created.error());
+    tray_ = std::move(*created);
+  }
   for (const auto& record : context.config.windows) {
     if (auto created = create_window(record); !created) return tl::unexpected(created.error());
   }
@@ -71,6 +75,8 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   }
   g_main_loop_run(loop_);
   queue_.close();
+  // The icon goes as soon as the last window has gone, not only when the process ends.
+  tray_.reset();
   return exit_status_;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_queue.hpp"
+#include "platform/gtk/tray.hpp"
 #include "platform/shell_backend.hpp"
 #include "platform/task_pool.hpp"
 
@@ -50,6 +51,7 @@ class GtkShell final : public ShellBackend {
   GObjectPtr<WebKitWebContext> web_context_;
   MainQueue queue_;
   TaskPool pool_;
+  std::unique_ptr<Tray> tray_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;
   std::mutex windows_mutex_;

@@ -153,3 +153,10 @@ def screenshot(name):
     path = os.path.join(ARTIFACTS, name)
     run("import", "-window", "root", path)
     return path
+
+
+def active_window():
+    """The window id the window manager names in the root window's _NET_ACTIVE_WINDOW, or 0."""
+    out = run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+    m = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+    return int(m.group(1), 16) if m else 0
