@@ -109,9 +109,12 @@ std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::
   if (!bytes) return std::nullopt;
 
   if (ends_with(hit_key, ".html")) {
-    const std::string text =
-        utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    bytes->assign(text.begin(), text.end());
+    // Stored pages are valid UTF-8 as a rule; checking first spares them a second buffer and a copy.
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!is_valid_utf8(text)) {
+      const std::string lossy = utf8_lossy(text);
+      bytes->assign(lossy.begin(), lossy.end());
+    }
   }
 
   LocalResponse response;

@@ -9,6 +9,9 @@ namespace velmora::pages {
 // Unicode standard's "substitution of maximal subparts" practice (and every browser) does it.
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the bytes are valid UTF-8 as they stand, so that utf8_lossy would return them unchanged.
+bool is_valid_utf8(std::string_view bytes);
+
 // Decodes every %XX escape with two hex digits; other "%" signs stay as they are.
 std::string percent_decode(std::string_view text);
 
