@@ -1,0 +1,78 @@
+// The floor of the cold-start benchmark: one GtkWindow with one WebKitWebView, whose web context serves
+// the `appshell` scheme straight from the embedded page store, loading the splash page. Writes one line
+// when the page has loaded, then closes its window and exits.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "bench/load_signal.hpp"
+#include "pages/local_scheme.hpp"
+#include "pages/page_store.hpp"
+
+namespace {
+
+constexpr const char* start_address = "appshell://localhost/splashscreen.html";
+constexpr const char* data_folder = "velmora-raw-webkit-start";
+constexpr int width = 600;
+constexpr int height = 300;
+
+// The type by extension only: the floor does no sniffing.
+const char* content_type_for(const std::string& path) {
+  return path.ends_with(".svg") ? "image/svg+xml" : "text/html";
+}
+
+// Serves the store entry whose key is the request's path; anything else fails.
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  auto bytes = velmora::pages::PageStore::embedded().get(path);
+  if (!bytes) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes->size()), content_type_for(path));
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  velmora::bench::signal_page_loaded();
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+
+  // A persistent profile of its own, as the program keeps one under its identifier.
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), data_folder, nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
+                                                                   "base-cache-directory", data_dir, nullptr);
+  g_free(data_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  const std::string scheme(velmora::pages::local_scheme_name);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_request, nullptr, nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), window);
+  g_signal_connect(window, "destroy", G_CALLBACK(&gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start_address);
+  gtk_widget_show_all(window);
+
+  gtk_main();
+  g_object_unref(context);
+  return 0;
+}
