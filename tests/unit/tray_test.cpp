@@ -1,0 +1,240 @@
+#include "src/tray.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/tray_pixmap.hpp"
+#include "tests/support/fake_shell.hpp"
+
+namespace velmora {
+namespace {
+
+using platform::TrayEvent;
+using platform::TrayEventKind;
+using Calls = std::vector<std::string>;
+
+TrayEvent menu(std::string id) {
+  TrayEvent event;
+  event.kind = TrayEventKind::MenuItem;
+  event.id = std::move(id);
+  return event;
+}
+
+TrayEvent click(TrayEventKind kind) {
+  TrayEvent event;
+  event.kind = kind;
+  event.x = 12;
+  event.y = 34;
+  return event;
+}
+
+struct TrayMenuCase {
+  const char* id;
+  const char* title;
+  bool separator;
+};
+
+TEST(TrayMenu, HideShowSeparatorQuitWithPlainTitles) {
+  const std::array<TrayMenuCase, 4> expected{{
+      {"hide", "隐藏", false},
+      {"show", "显示", false},
+      {"", "", true},
+      {"quit", "退出", false},
+  }};
+  const platform::TrayMenu tray = app::build_tray();
+  ASSERT_EQ(tray.items.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& item = tray.items[i];
+    EXPECT_EQ(item.id, expected[i].id);
+    EXPECT_EQ(item.title, expected[i].title);
+    EXPECT_EQ(item.separator, expected[i].separator);
+    // A separator's enabled flag means nothing; every custom item is enabled.
+    if (!expected[i].separator) {
+      EXPECT_TRUE(item.enabled);
+    }
+    EXPECT_FALSE(item.checked);
+    EXPECT_FALSE(item.accelerator.has_value());
+  }
+}
+
+struct TrayEventCase {
+  const char* name;
+  TrayEvent event;
+  bool main_present;
+  bool main_visible;
+  Calls calls;               // window operations carried out while the handler runs
+  bool main_visible_after;   // only meaningful when main is present
+  bool main_destroyed_after; // after the queued closures have run
+};
+
+class TrayEventTable : public ::testing::TestWithParam<TrayEventCase> {};
+
+TEST_P(TrayEventTable, CarriesOutTheWindowCallsInOrder) {
+  const TrayEventCase& c = GetParam();
+  testing::FakeShell shell;
+  std::shared_ptr<testing::FakeWindow> main;
+  if (c.main_present) main = shell.add_window("main", "https://www.velmora.com/?channel=desktop", c.main_visible);
+  shell.add_window("splashscreen", "appshell://localhost/splashscreen.html", true);
+
+  app::on_tray_event(shell, c.event);
+  EXPECT_EQ(shell.calls(), c.calls);
+
+  // The close request is queued: the window is still there until the loop runs the queue.
+  if (main) {
+    EXPECT_TRUE(main->alive());
+  }
+  shell.run_pending();
+  Calls after = c.calls;
+  if (c.main_destroyed_after) after.push_back("main.destroyed");
+  EXPECT_EQ(shell.calls(), after);
+  if (main) {
+    EXPECT_EQ(!main->alive(), c.main_destroyed_after);
+    EXPECT_EQ(main->visible(), c.main_visible_after);
+  }
+  EXPECT_NE(shell.find_window("splashscreen"), nullptr);
+}
+
+const TrayEventCase tray_event_cases[] = {
+    {"LeftClickHidesVisibleMain", click(TrayEventKind::LeftClick), true, true, {"main.is_visible", "main.hide"},
+     false, false},
+    {"LeftClickShowsHiddenMainThenFocuses", click(TrayEventKind::LeftClick), true, false,
+     {"main.is_visible", "main.show", "main.set_focus"}, true, false},
+    {"RightClickOnVisibleMainDoesNothing", click(TrayEventKind::RightClick), true, true, {}, true, false},
+    {"RightClickOnHiddenMainDoesNothing", click(TrayEventKind::RightClick), true, false, {}, false, false},
+    {"DoubleClickOnVisibleMainDoesNothing", click(TrayEventKind::DoubleClick), true, true, {}, true, false},
+    {"DoubleClickOnHiddenMainDoesNothing", click(TrayEventKind::DoubleClick), true, false, {}, false, false},
+    {"ShowOnHiddenMainShowsWithoutFocus", menu("show"), true, false, {"main.show"}, true, false},
+    {"ShowOnVisibleMainShowsWithoutFocus", menu("show"), true, true, {"main.show"}, true, false},
+    {"HideOnVisibleMainHides", menu("hide"), true, true, {"main.hide"}, false, false},
+    {"HideOnHiddenMainHides", menu("hide"), true, false, {"main.hide"}, false, false},
+    {"QuitOnVisibleMainQueuesCloseOfMainOnly", menu("quit"), true, true, {"main.close"}, true, true},
+    {"QuitOnHiddenMainQueuesCloseOfMainOnly", menu("quit"), true, false, {"main.close"}, false, true},
+    {"UnknownIdDoesNothing", menu("exit"), true, true, {}, true, false},
+    {"EmptyIdDoesNothing", menu(""), true, false, {}, false, false},
+    {"IdsAreCaseSensitive", menu("Quit"), true, true, {}, true, false},
+    {"IdsAreComparedWhole", menu("quit "), true, true, {}, true, false},
+    {"IdsWithEmbeddedNulAreNotIds", menu(std::string("hide\0x", 6)), true, true, {}, true, false},
+    {"LeftClickWithoutMainDoesNothing", click(TrayEventKind::LeftClick), false, false, {}, false, false},
+    {"RightClickWithoutMainDoesNothing", click(TrayEventKind::RightClick), false, false, {}, false, false},
+    {"DoubleClickWithoutMainDoesNothing", click(TrayEventKind::DoubleClick), false, false, {}, false, false},
+    {"ShowWithoutMainDoesNothing", menu("show"), false, false, {}, false, false},
+    {"HideWithoutMainDoesNothing", menu("hide"), false, false, {}, false, false},
+    {"QuitWithoutMainDoesNothing", menu("quit"), false, false, {}, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(OnTrayEvent, TrayEventTable, ::testing::ValuesIn(tray_event_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OnTrayEvent, DoubleClickSequenceLeavesMainAsItWas) {
+  // A double click arrives as two left clicks and the double-click event itself.
+  testing::FakeShell shell;
+  auto main = shell.add_window("main", "https://www.velmora.com/", false);
+  for (auto kind : {TrayEventKind::LeftClick, TrayEventKind::LeftClick, TrayEventKind::DoubleClick}) {
+    app::on_tray_event(shell, click(kind));
+  }
+  EXPECT_EQ(shell.calls(), (Calls{"main.is_visible", "main.show", "main.set_focus", "main.is_visible", "main.hide"}));
+  EXPECT_FALSE(main->visible());
+}
+
+TEST(OnTrayEvent, EventsAfterQuitFindNoMainAndDoNothing) {
+  testing::FakeShell shell;
+  auto main = shell.add_window("main", "https://www.velmora.com/", true);
+  shell.add_window("splashscreen", "appshell://localhost/splashscreen.html", true);
+  app::on_tray_event(shell, menu("quit"));
+  shell.run_pending();
+  ASSERT_FALSE(main->alive());
+  for (const TrayEvent& event : {click(TrayEventKind::LeftClick), menu("show"), menu("hide"), menu("quit")}) {
+    app::on_tray_event(shell, event);
+  }
+  shell.run_pending();
+  EXPECT_EQ(shell.calls(), (Calls{"main.close", "main.destroyed"}));
+  EXPECT_NE(shell.find_window("splashscreen"), nullptr);
+}
+
+struct TrayFailureCase {
+  const char* name;
+  TrayEvent event;
+  bool main_visible;
+  const char* failing;
+  const char* message;
+};
+
+class TrayFailureTable : public ::testing::TestWithParam<TrayFailureCase> {};
+
+TEST_P(TrayFailureTable, FailingWindowOperationEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TrayFailureCase& c = GetParam();
+  EXPECT_EXIT(
+      {
+        testing::FakeShell shell;
+        auto main = shell.add_window("main", "https://www.velmora.com/", c.main_visible);
+        main->fail(c.failing);
+        app::on_tray_event(shell, c.event);
+      },
+      ::testing::ExitedWithCode(101), c.message);
+}
+
+const TrayFailureCase tray_failure_cases[] = {
+    {"LeftClickVisibilityQuery", click(TrayEventKind::LeftClick), true, "is_visible", "^is_visible failed\n$"},
+    {"LeftClickHide", click(TrayEventKind::LeftClick), true, "hide", "^hide failed\n$"},
+    {"LeftClickShow", click(TrayEventKind::LeftClick), false, "show", "^show failed\n$"},
+    {"LeftClickFocus", click(TrayEventKind::LeftClick), false, "set_focus", "^set_focus failed\n$"},
+    {"MenuShow", menu("show"), false, "show", "^show failed\n$"},
+    {"MenuHide", menu("hide"), true, "hide", "^hide failed\n$"},
+    {"MenuQuit", menu("quit"), true, "close", "^close failed\n$"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OnTrayEvent, TrayFailureTable, ::testing::ValuesIn(tray_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OnTrayEventDeath, QuitAfterTheLoopHasEndedEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testing::FakeShell shell;
+        shell.add_window("main", "https://www.velmora.com/", true);
+        shell.loop_gone = true;
+        app::on_tray_event(shell, menu("quit"));
+      },
+      ::testing::ExitedWithCode(101), "^the event loop is gone\n$");
+}
+
+struct PixmapCase {
+  const char* name;
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width;
+  std::uint32_t height;
+  std::optional<std::vector<std::uint8_t>> argb;
+};
+
+TEST(TrayPixmap, StraightRgbaBecomesArgbInNetworkOrder) {
+  const PixmapCase cases[] = {
+      {"opaque red", {0xff, 0x00, 0x00, 0xff}, 1, 1, std::vector<std::uint8_t>{0xff, 0xff, 0x00, 0x00}},
+      {"transparent", {0x10, 0x20, 0x30, 0x00}, 1, 1, std::vector<std::uint8_t>{0x00, 0x10, 0x20, 0x30}},
+      // Half-transparent colour keeps its straight channels: nothing is premultiplied.
+      {"half alpha", {0xc8, 0x64, 0x32, 0x80}, 1, 1, std::vector<std::uint8_t>{0x80, 0xc8, 0x64, 0x32}},
+      {"two pixels in a row",
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       2,
+       1,
+       std::vector<std::uint8_t>{4, 1, 2, 3, 8, 5, 6, 7}},
+      {"short data", {1, 2, 3}, 1, 1, std::nullopt},
+      {"long data", {1, 2, 3, 4, 5}, 1, 1, std::nullopt},
+      {"size mismatch", {1, 2, 3, 4}, 2, 1, std::nullopt},
+      {"empty", {}, 0, 0, std::nullopt},
+  };
+  for (const PixmapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const config::RgbaImage image{c.rgba, c.width, c.height};
+    EXPECT_EQ(platform::gtk::argb32_pixmap(image), c.argb);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
