@@ -1,5 +1,6 @@
 #include "platform/application.hpp"
 
+#include "bridge/bridge.hpp"
 #include "pages/local_scheme.hpp"
 
 namespace velmora::platform {
@@ -11,24 +12,31 @@ class Application final : public ShellClient {
  public:
   Application(const config::StartupContext& context, ShellBackend& shell, SetupHook setup, InvokeHandler invoke,
               TrayHandler tray)
-      : context_(context), shell_(shell), setup_(std::move(setup)), invoke_(std::move(invoke)),
-        tray_(std::move(tray)) {}
+      : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)),
+        bridge_(context, shell, [this, invoke = std::move(invoke)](bridge::Request request) {
+          if (invoke) invoke(shell_, std::move(request));
+        }) {}
 
-  std::vector<std::string> document_scripts(const Window&) override { return {}; }
+  std::vector<std::string> document_scripts(const Window& window) override {
+    return bridge_.document_scripts(window);
+  }
 
-  void on_page_message(Window&, std::string_view) override {}
+  void on_page_message(Window& window, std::string_view text) override { bridge_.handle_message(window, text); }
 
   std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) override {
     return pages::resolve_local_request(context_.page_store, address, window.origin());
   }
 
-  bool on_window_event(Window&, const WindowEvent&) override { return false; }
+  bool on_window_event(Window& window, const WindowEvent& event) override {
+    return bridge_.on_window_event(window, event);
+  }
 
   void on_tray_event(const TrayEvent& event) override {
     if (tray_) tray_(shell_, event);
   }
 
   void on_setup() override {
+    bridge_.started();
     if (setup_) setup_(shell_);
   }
 
@@ -36,8 +44,8 @@ class Application final : public ShellClient {
   const config::StartupContext& context_;
   ShellBackend& shell_;
   SetupHook setup_;
-  InvokeHandler invoke_;
   TrayHandler tray_;
+  bridge::Bridge bridge_;
 };
 
 }  // namespace

@@ -23,6 +23,22 @@ struct NativeHandle {
   std::uintptr_t value = 0;
 };
 
+// The edge or corner of a window that a border drag resizes.
+enum class ResizeEdge { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
+
+// What the border hit test of an undecorated window needs, in physical pixels; the cursor is relative
+// to the window's top-left corner.
+struct BorderState {
+  bool decorated = true;
+  bool resizable = true;
+  bool maximized = false;
+  double scale = 1;
+  int width = 0;
+  int height = 0;
+  int cursor_x = 0;
+  int cursor_y = 0;
+};
+
 // A top-level window with its web view, owned by the shell and found by label.
 class Window {
  public:
@@ -48,6 +64,12 @@ class Window {
   virtual Status close() = 0;
   // Main thread.
   virtual tl::expected<NativeHandle, std::string> native_handle() const = 0;
+  // Main thread. Nothing when the window is gone.
+  virtual std::optional<BorderState> border_state() const = 0;
+  // Main thread. Shows the resize cursor for this edge over the window.
+  virtual void set_resize_cursor(ResizeEdge edge) = 0;
+  // Main thread. Releases the pointer and hands a resize drag of this edge to the window manager.
+  virtual void begin_resize_drag(ResizeEdge edge) = 0;
   // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
   // queue in order. Dropped when the window is gone.
   virtual void run_script(std::string script) = 0;
@@ -94,6 +116,9 @@ class Shell {
   virtual bool post(std::function<void()> task) = 0;
   // Any thread. Runs a closure on the task pool; nobody waits for it.
   virtual void spawn(std::function<void()> task) = 0;
+  // Any thread. Hands an address to the desktop's default handler, or starts `program` with the
+  // address as its only argument; no shell ever parses either. The error is the system's text.
+  virtual Status open_uri(const std::string& uri, const std::optional<std::string>& program) = 0;
 };
 
 }  // namespace velmora::platform

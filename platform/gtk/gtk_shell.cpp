@@ -58,6 +58,10 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open a display"));
 
   start_web_context(context.config);
+  GtkSettings* settings = gtk_settings_get_default();
+  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme_changed), this);
+  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(&GtkShell::on_theme_changed),
+                   this);
   if (tray) {
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
     if (!created) return tl::unexpected(created.error());
@@ -117,6 +121,36 @@ tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::Windo
 bool GtkShell::post(std::function<void()> task) { return queue_.post(std::move(task)); }
 
 void GtkShell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }
+
+Status GtkShell::open_uri(const std::string& uri, const std::optional<std::string>& program) {
+  GError* error = nullptr;
+  gboolean ok = FALSE;
+  if (program) {
+    // The address is one element of the argument vector; no shell parses it.
+    const gchar* argv[] = {program->c_str(), uri.c_str(), nullptr};
+    ok = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                       &error);
+  } else {
+    ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+  }
+  if (ok) return {};
+  std::string message = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return tl::unexpected(message);
+}
+
+void GtkShell::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme, nullptr);
+  WindowEvent event;
+  event.kind = WindowEventKind::ThemeChanged;
+  event.dark = prefer_dark || (theme && g_str_has_suffix(theme, "-dark"));
+  g_free(theme);
+  for (const auto& window : shell->windows()) shell->client().on_window_event(*window, event);
+}
 
 std::shared_ptr<WebWindow> GtkShell::window_for_view(WebKitWebView* view) {
   std::lock_guard lock(windows_mutex_);

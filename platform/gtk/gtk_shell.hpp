@@ -33,6 +33,7 @@ class GtkShell final : public ShellBackend {
   tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
   // The window behind a web view, for the scheme and channel callbacks. Main thread.
   std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view);
@@ -43,6 +44,7 @@ class GtkShell final : public ShellBackend {
 
  private:
   static void on_local_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
   void start_web_context(const config::AppConfig& config);
 
   std::thread::id main_thread_;

@@ -28,6 +28,8 @@ WindowEvent event_of(WindowEventKind kind) {
   return event;
 }
 
+guint32 server_time(GdkWindow* gdk);
+
 constexpr const char* window_gone = "the window is gone";
 constexpr const char* loop_gone = "the event loop is gone";
 
@@ -157,10 +159,8 @@ Status WebWindow::set_focus() {
   if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || minimized_ || gtk_window_is_active(window_)) return {};
   // A request without a user event behind it (a tray click over D-Bus) carries the X server's current
   // time, which window managers accept, rather than 0, which focus-stealing prevention may refuse.
-  guint32 timestamp = gtk_get_current_event_time();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (timestamp == GDK_CURRENT_TIME && gdk && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
-  gtk_window_present_with_time(window_, timestamp);
+  gtk_window_present_with_time(window_, gdk ? server_time(gdk) : GDK_CURRENT_TIME);
   return {};
 }
 
@@ -193,6 +193,83 @@ void WebWindow::run_script(std::string script) {
   if (!alive()) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+std::optional<BorderState> WebWindow::border_state() const {
+  if (!alive()) return std::nullopt;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return std::nullopt;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+  int x = 0;
+  int y = 0;
+  gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
+  const int scale = gdk_window_get_scale_factor(gdk);
+  BorderState state;
+  state.decorated = gtk_window_get_decorated(window_);
+  state.resizable = gtk_window_get_resizable(window_);
+  state.maximized = gtk_window_is_maximized(window_);
+  state.scale = scale;
+  state.width = gdk_window_get_width(gdk) * scale;
+  state.height = gdk_window_get_height(gdk) * scale;
+  state.cursor_x = x * scale;
+  state.cursor_y = y * scale;
+  return state;
+}
+
+namespace {
+
+struct EdgeInfo {
+  ResizeEdge edge;
+  GdkWindowEdge gdk;
+  const char* cursor;
+};
+constexpr EdgeInfo edges[] = {
+    {ResizeEdge::North, GDK_WINDOW_EDGE_NORTH, "n-resize"},
+    {ResizeEdge::South, GDK_WINDOW_EDGE_SOUTH, "s-resize"},
+    {ResizeEdge::East, GDK_WINDOW_EDGE_EAST, "e-resize"},
+    {ResizeEdge::West, GDK_WINDOW_EDGE_WEST, "w-resize"},
+    {ResizeEdge::NorthEast, GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
+    {ResizeEdge::NorthWest, GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
+    {ResizeEdge::SouthEast, GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
+    {ResizeEdge::SouthWest, GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
+};
+
+const EdgeInfo& info_for(ResizeEdge edge) {
+  for (const auto& info : edges) {
+    if (info.edge == edge) return info;
+  }
+  return edges[0];
+}
+
+guint32 server_time(GdkWindow* gdk) {
+  guint32 timestamp = gtk_get_current_event_time();
+  if (timestamp == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+  return timestamp;
+}
+
+}  // namespace
+
+void WebWindow::set_resize_cursor(ResizeEdge edge) {
+  if (!alive()) return;
+  // The web view draws into a window of its own, whose cursor is the one shown over the page.
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
+  if (!target) return;
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(target), info_for(edge).cursor);
+  gdk_window_set_cursor(target, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+void WebWindow::begin_resize_drag(ResizeEdge edge) {
+  if (!alive()) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  int root_x = 0;
+  int root_y = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
+  // The web view holds the implicit grab of the button press; the window manager needs the pointer.
+  gdk_seat_ungrab(seat);
+  gtk_window_begin_resize_drag(window_, info_for(edge).gdk, GDK_BUTTON_PRIMARY, root_x, root_y, server_time(gdk));
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -33,6 +33,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status close() override;
   tl::expected<NativeHandle, std::string> native_handle() const override;
   void run_script(std::string script) override;
+  std::optional<BorderState> border_state() const override;
+  void set_resize_cursor(ResizeEdge edge) override;
+  void begin_resize_drag(ResizeEdge edge) override;
 
   // For the backend and real-engine tests. Null once the window is destroyed.
   GtkWindow* gtk_window() const { return window_; }

@@ -65,6 +65,14 @@ void FakeWindow::run_script(std::string script) {
   scripts_.push_back(std::move(script));
 }
 
+void FakeWindow::set_resize_cursor(platform::ResizeEdge edge) {
+  shell_.log(label_ + ".set_resize_cursor:" + std::to_string(static_cast<int>(edge)));
+}
+
+void FakeWindow::begin_resize_drag(platform::ResizeEdge edge) {
+  shell_.log(label_ + ".begin_resize_drag:" + std::to_string(static_cast<int>(edge)));
+}
+
 std::vector<std::string> FakeWindow::scripts() const {
   std::lock_guard lock(scripts_mutex_);
   return scripts_;
@@ -105,6 +113,13 @@ bool FakeShell::post(std::function<void()> task) {
 void FakeShell::spawn(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
+}
+
+platform::Status FakeShell::open_uri(const std::string& uri, const std::optional<std::string>& program) {
+  std::lock_guard lock(mutex_);
+  if (open_failure) return tl::unexpected(*open_failure);
+  opened.push_back(program.value_or("default") + " " + uri);
+  return {};
 }
 
 void FakeShell::run_pending() {

@@ -29,6 +29,9 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   platform::Status close() override;
   tl::expected<platform::NativeHandle, std::string> native_handle() const override;
   void run_script(std::string script) override;
+  std::optional<platform::BorderState> border_state() const override { return border; }
+  void set_resize_cursor(platform::ResizeEdge edge) override;
+  void begin_resize_drag(platform::ResizeEdge edge) override;
 
   void set_url(std::string url) { url_ = std::move(url); }
   bool visible() const { return visible_; }
@@ -36,6 +39,7 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   // The next operation of this name ("show", "hide", "set_focus", "is_visible", "close") fails.
   void fail(std::string operation) { failing_ = std::move(operation); }
   platform::NativeHandle handle{platform::HandleKind::Xlib, 42};
+  std::optional<platform::BorderState> border;
 
  private:
   friend class FakeShell;
@@ -62,6 +66,7 @@ class FakeShell final : public platform::Shell {
   tl::expected<platform::WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
   // Runs pool tasks and main-queue closures until neither has work left.
   void run_pending();
@@ -71,6 +76,10 @@ class FakeShell final : public platform::Shell {
   void destroy(const std::string& label);
   // Once set, posting fails as it does after the loop has ended.
   bool loop_gone = false;
+  // Addresses handed to the desktop, as "program uri" or "default uri".
+  std::vector<std::string> opened;
+  // When set, opening fails with this text.
+  std::optional<std::string> open_failure;
 
  private:
   mutable std::mutex mutex_;

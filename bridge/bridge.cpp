@@ -1,0 +1,141 @@
+#include "bridge/bridge.hpp"
+
+#include <fmt/format.h>
+
+#include "bridge/message.hpp"
+#include "bridge/modules/dispatch.hpp"
+#include "bridge/remote_access.hpp"
+#include "bridge/resize.hpp"
+#include "bridge/scripts.hpp"
+#include "config/url.hpp"
+#include "pages/local_scheme.hpp"
+
+namespace velmora::bridge {
+
+namespace {
+
+constexpr std::string_view initialized_cmd = "__initialized";
+constexpr std::string_view plugin_prefix = "plugin:";
+constexpr const char* json_error = "JSON error: {}";
+constexpr const char* not_allowed = "Not allowed by the scope";
+constexpr const char* plugin_not_found = "plugin {} not found";
+
+bool is_local(std::string_view url) {
+  const auto page = config::parse_url(url);
+  const auto local = config::parse_url(pages::local_prefix);
+  return page && local && page->scheme == local->scheme && page->host == local->host && page->port == local->port;
+}
+
+// The plug-in a "plugin:" command names: every "plugin:" removed, cut before the first "|".
+std::string plugin_name(std::string_view cmd) {
+  std::string name(cmd);
+  for (auto at = name.find(plugin_prefix); at != std::string::npos; at = name.find(plugin_prefix, at)) {
+    name.erase(at, plugin_prefix.size());
+  }
+  return name.substr(0, name.find('|'));
+}
+
+std::string theme_name(bool dark) { return dark ? "dark" : "light"; }
+
+}  // namespace
+
+Bridge::Bridge(const config::StartupContext& context, platform::Shell& shell, CommandHandler commands)
+    : context_(context), shell_(shell), commands_(std::move(commands)),
+      events_(shell, DeliveryNames::generate()) {}
+
+std::vector<std::string> Bridge::document_scripts(const platform::Window& window) {
+  std::vector<std::string> labels;
+  if (started_) {
+    for (const auto& w : shell_.windows()) labels.push_back(w->label());
+  } else {
+    for (const auto& record : context_.config.windows) labels.push_back(record.label);
+  }
+  return bridge::document_scripts(context_.config, events_.names(), labels, window.label());
+}
+
+void Bridge::handle_message(platform::Window& window, std::string_view text) {
+  if (text == left_mouse_down_text || text == mouse_move_text) {
+    handle_border_pointer(window, text == left_mouse_down_text);
+    return;
+  }
+  route(window, text);
+}
+
+void Bridge::route(platform::Window& window, std::string_view text) {
+  auto message = parse_message(text);
+  if (!message) {
+    window.run_script(console_error_script(fmt::format(json_error, message.error())));
+    return;
+  }
+  const std::string url = window.url();
+  const bool local = is_local(url);
+  tl::expected<const config::RemoteAccessEntry*, std::string> entry = nullptr;
+  if (!local) entry = find_remote_access(context_.config.security.remote_access, window.label(), url);
+
+  if (message->cmd == initialized_cmd) {
+    // No page-load hook is registered: the notice is read and dropped, whoever sent it.
+    return;
+  }
+
+  auto self = shell_.find_window(window.label());
+  if (!self || self.get() != &window) return;
+  Request request{message->cmd, self, std::move(message->payload), Resolver(self, message->callback, message->error)};
+  if (!entry) return request.resolver.reject(entry.error());
+
+  if (message->module) {
+    if (*entry && !(*entry)->enable_modules) return request.resolver.reject(not_allowed);
+    modules::dispatch({context_, shell_, events_}, std::move(request), *message->module);
+    return;
+  }
+  if (message->cmd.starts_with(plugin_prefix)) {
+    const std::string name = plugin_name(message->cmd);
+    if (*entry) {
+      const auto& plugins = (*entry)->plugins;
+      if (std::find(plugins.begin(), plugins.end(), name) == plugins.end()) return request.resolver.reject(not_allowed);
+    }
+    // No plug-in is registered.
+    return request.resolver.reject(fmt::format(plugin_not_found, name));
+  }
+  commands_(std::move(request));
+}
+
+bool Bridge::on_window_event(platform::Window& window, const platform::WindowEvent& event) {
+  using Kind = platform::WindowEventKind;
+  const std::string& label = window.label();
+  switch (event.kind) {
+    case Kind::Resized:
+      events_.emit_window_event(label, event_names::resize,
+                                nlohmann::json({{"width", event.width}, {"height", event.height}}).dump());
+      return false;
+    case Kind::Moved:
+      events_.emit_window_event(label, event_names::move, nlohmann::json({{"x", event.x}, {"y", event.y}}).dump());
+      return false;
+    case Kind::CloseRequested: {
+      const bool keep_open = events_.keeps_open_on_close(label);
+      events_.emit_window_event(label, event_names::close_requested, "null");
+      return keep_open;
+    }
+    case Kind::Destroyed:
+      events_.window_destroyed(label);
+      return false;
+    case Kind::Focused:
+      events_.emit_window_event(label, event_names::focus, "null");
+      return false;
+    case Kind::Blurred:
+      events_.emit_window_event(label, event_names::blur, "null");
+      return false;
+    case Kind::ScaleChanged:
+      events_.emit_window_event(
+          label, event_names::scale_change,
+          nlohmann::json({{"scaleFactor", event.scale_factor},
+                          {"size", {{"width", event.width}, {"height", event.height}}}})
+              .dump());
+      return false;
+    case Kind::ThemeChanged:
+      events_.emit_window_event(label, event_names::theme_changed, nlohmann::json(theme_name(event.dark)).dump());
+      return false;
+  }
+  return false;
+}
+
+}  // namespace velmora::bridge

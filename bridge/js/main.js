@@ -1,0 +1,44 @@
+(function () {
+  __FREEZE_PROTOTYPE__
+  (function () {
+    function deepFreeze(object) {
+      Object.getOwnPropertyNames(object).forEach(function (name) {
+        const value = object[name];
+        if (value && typeof value === 'object') deepFreeze(value);
+      });
+      return Object.freeze(object);
+    }
+    Object.defineProperty(window, '__APPSHELL_PATTERN__', { value: deepFreeze({ pattern: 'brownfield' }) });
+  })();
+  Object.defineProperty(window, '__APPSHELL_IPC__', {
+    value: Object.freeze(function (message) {
+      window.__APPSHELL_POST_MESSAGE__(message);
+    })
+  });
+  __GLOBAL_API__
+  __CORE__
+  Object.defineProperty(window, __DELIVERY_NAME__, {
+    value: function (eventData) {
+      const registry = window[__REGISTRY_NAME__];
+      const listeners = (registry && registry[eventData.event]) || [];
+      for (let i = listeners.length - 1; i >= 0; i--) {
+        const listener = listeners[i];
+        if (listener.windowLabel === null || eventData.windowLabel === null ||
+            listener.windowLabel === eventData.windowLabel) {
+          eventData.id = listener.id;
+          listener.handler(eventData);
+        }
+      }
+    }
+  });
+  (function () {
+    function notify() {
+      window.__APPSHELL_INVOKE__('__initialized', { url: window.location.href });
+    }
+    if (window.ipc) {
+      notify();
+    } else {
+      window.addEventListener('DOMContentLoaded', notify);
+    }
+  })();
+})();

@@ -1,0 +1,1 @@
+Object.defineProperty(window, '__APPSHELL_METADATA__', { value: __METADATA__ });

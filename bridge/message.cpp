@@ -1,0 +1,87 @@
+#include "bridge/message.hpp"
+
+#include <fmt/format.h>
+
+namespace velmora::bridge {
+
+namespace {
+
+constexpr const char* cmd_key = "cmd";
+constexpr const char* callback_key = "callback";
+constexpr const char* error_key = "error";
+constexpr const char* module_key = "__appshellModule";
+
+std::string describe(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.get<double>());
+    case nlohmann::json::value_t::string:
+      return fmt::format("string {}", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+tl::expected<std::uint64_t, std::string> read_id(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end()) return tl::unexpected(fmt::format("missing field `{}`", key));
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer()) {
+    return tl::unexpected(fmt::format("invalid value: {}, expected u64", describe(*it)));
+  }
+  return tl::unexpected(fmt::format("invalid type: {}, expected u64", describe(*it)));
+}
+
+}  // namespace
+
+tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
+  nlohmann::json object;
+  try {
+    object = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser's own words, without the library's exception tag.
+    std::string what = e.what();
+    if (auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos) {
+      what.erase(0, tag + 2);
+    }
+    return tl::unexpected(what);
+  }
+  if (!object.is_object()) return tl::unexpected(fmt::format("invalid type: {}, expected a message object", describe(object)));
+
+  BridgeMessage message;
+  const auto cmd = object.find(cmd_key);
+  if (cmd == object.end()) return tl::unexpected(fmt::format("missing field `{}`", cmd_key));
+  if (!cmd->is_string()) return tl::unexpected(fmt::format("invalid type: {}, expected a string", describe(*cmd)));
+  message.cmd = cmd->get<std::string>();
+  auto callback = read_id(object, callback_key);
+  if (!callback) return tl::unexpected(callback.error());
+  auto error = read_id(object, error_key);
+  if (!error) return tl::unexpected(error.error());
+  message.callback = *callback;
+  message.error = *error;
+  if (const auto module = object.find(module_key); module != object.end()) {
+    if (!module->is_string()) {
+      return tl::unexpected(fmt::format("invalid type: {}, expected a string", describe(*module)));
+    }
+    message.module = module->get<std::string>();
+  }
+  for (auto& [key, value] : object.items()) {
+    if (key == cmd_key || key == callback_key || key == error_key || key == module_key) continue;
+    message.payload[key] = std::move(value);
+  }
+  return message;
+}
+
+}  // namespace velmora::bridge

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+namespace velmora::bridge {
+
+// The texts the transport script posts for undecorated-window resizing; never parsed as JSON.
+inline constexpr std::string_view left_mouse_down_text = "__WEBVIEW_LEFT_MOUSE_DOWN__";
+inline constexpr std::string_view mouse_move_text = "__WEBVIEW_MOUSE_MOVE__";
+
+// One request as a page posts it.
+struct BridgeMessage {
+  std::string cmd;
+  std::uint64_t callback = 0;
+  std::uint64_t error = 0;
+  std::optional<std::string> module;
+  // Every other top-level key with its value.
+  nlohmann::json payload = nlohmann::json::object();
+};
+
+// Reads a posted text; the error is a description of the fault for the page's console.
+tl::expected<BridgeMessage, std::string> parse_message(std::string_view text);
+
+}  // namespace velmora::bridge

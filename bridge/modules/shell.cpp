@@ -1,0 +1,63 @@
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "bridge/modules/module.hpp"
+
+namespace velmora::bridge::modules {
+
+namespace {
+
+constexpr const char* unknown_program = "unknown program name: {}";
+constexpr const char* scope_refusal =
+    "shell error: failed to open: Scoped command argument at position 0 was found, but failed regex validation {}";
+constexpr const char* io_refusal = "shell error: failed to open: Scoped shell IO error: {}";
+
+struct Program {
+  std::string_view name;
+  std::string_view program;
+};
+constexpr Program programs[] = {
+    {"open", "open"},         {"start", "start"},         {"xdg-open", "xdg-open"},
+    {"gio", "gio"},           {"gnome-open", "gnome-open"}, {"kde-open", "kde-open"},
+    {"wslview", "wslview"},   {"firefox", "firefox"},     {"chromium", "chromium"},
+    {"safari", "safari"},     {"chrome", "google-chrome"}, {"google chrome", "google-chrome"},
+};
+
+Read<std::optional<std::string>> program_for(const std::optional<std::string>& with) {
+  if (!with) return std::optional<std::string>();
+  std::string lower = *with;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const auto& p : programs) {
+    if (p.name == lower) return std::optional<std::string>(p.program);
+  }
+  return tl::unexpected(fmt::format(unknown_program, *with));
+}
+
+}  // namespace
+
+Read<Task> read_shell(const nlohmann::json& message, const Call& call) {
+  auto object = object_of(message, "internally tagged enum Shell");
+  if (!object) return tl::unexpected(object.error());
+  auto cmd = variant(message, "cmd", {"execute", "stdinWrite", "killChild", "open"});
+  if (!cmd) return tl::unexpected(cmd.error());
+  if (*cmd != "open") return tl::unexpected(allowlist_refusal("shell > execute or shell > sidecar"));
+  auto path = string_field(message, "path");
+  if (!path) return tl::unexpected(path.error());
+  auto with = optional_string_field(message, "with");
+  if (!with) return tl::unexpected(with.error());
+  platform::Shell& shell = call.context.shell;
+  const config::ShellOpenRule& rule = call.context.startup.shell_open;
+  return Task([&shell, &rule, path = *path, with = *with]() -> Answer {
+    auto program = program_for(with);
+    if (!program) return tl::unexpected(program.error());
+    if (!rule.matches(path)) return tl::unexpected(fmt::format(scope_refusal, rule.pattern()));
+    if (auto opened = shell.open_uri(path, *program); !opened) {
+      return tl::unexpected(fmt::format(io_refusal, opened.error()));
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace velmora::bridge::modules

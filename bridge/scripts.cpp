@@ -1,0 +1,123 @@
+#include "bridge/scripts.hpp"
+
+#include <uuid/uuid.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "bridge/scripts_js.hpp"
+
+namespace velmora::bridge {
+
+namespace {
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A single-quoted JavaScript string literal; every character that could end it is escaped.
+std::string single_quoted(std::string_view text) {
+  std::string inner = json_string(text);
+  inner = inner.substr(1, inner.size() - 2);
+  std::string out = "'";
+  for (char c : inner) {
+    if (c == '\'') out += '\\';
+    out += c;
+  }
+  // JSON leaves `\"` escaped, which is still the same character inside single quotes.
+  return out + "'";
+}
+
+std::string uuid_v4() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_lower(id, text);
+  return text;
+}
+
+// Replaces the one occurrence of a placeholder in a fixed template.
+void fill(std::string& text, std::string_view placeholder, std::string_view value) {
+  const auto at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+void fill_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+std::string windows_json(const std::vector<std::string>& labels) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& label : labels) list.push_back({{"label", label}});
+  return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+DeliveryNames DeliveryNames::generate() { return {uuid_v4(), uuid_v4()}; }
+
+std::vector<std::string> document_scripts(const config::AppConfig& config, const DeliveryNames& names,
+                                          const std::vector<std::string>& window_labels, std::string_view own_label) {
+  std::vector<std::string> labels = window_labels;
+  if (std::find(labels.begin(), labels.end(), own_label) == labels.end()) labels.emplace_back(own_label);
+  std::string metadata(js::metadata);
+  fill(metadata, "__METADATA__",
+       fmt::format("{{\"__windows\":{},\"__currentWindow\":{{\"label\":{}}}}}", windows_json(labels),
+                   json_string(own_label)));
+
+  std::string main(js::main);
+  fill(main, "__FREEZE_PROTOTYPE__", config.security.freeze_prototype ? js::freeze_prototype : "");
+  fill(main, "__GLOBAL_API__",
+       config.inject_global_api ? "(function () {\n" + std::string(js::global_api) + "\n})();" : std::string());
+  fill(main, "__CORE__", js::core);
+  fill_all(main, "__DELIVERY_NAME__", json_string(names.function));
+  fill_all(main, "__REGISTRY_NAME__", json_string(names.registry));
+  return {std::string(js::transport), std::string(js::post_message), std::move(metadata), std::move(main)};
+}
+
+std::string emit_script(const DeliveryNames& names, std::string_view event,
+                        const std::optional<std::string>& source_label, std::string_view payload_json) {
+  return fmt::format(
+      "(function(){{var f=window[{0}];if(f){{f({{event:{1},windowLabel:{2},payload:{3}}});}}}})();",
+      json_string(names.function), json_string(event), source_label ? json_string(*source_label) : "null",
+      payload_json);
+}
+
+std::string listen_script(const DeliveryNames& names, std::string_view event,
+                          const std::optional<std::string>& window_label, std::uint32_t listener_id,
+                          std::uint64_t handler_id) {
+  const std::string registry = json_string(names.registry);
+  const std::string name = single_quoted(event);
+  return fmt::format(
+      "(function(){{"
+      "if(window[{0}]===void 0){{Object.defineProperty(window,{0},{{value:Object.create(null)}});}}"
+      "if(window[{0}][{1}]===void 0){{Object.defineProperty(window[{0}],{1},{{value:[]}});}}"
+      "window[{0}][{1}].push({{id:{2},windowLabel:{3},handler:window[\"_{4}\"]}});"
+      "}})();",
+      registry, name, listener_id, window_label ? single_quoted(*window_label) : "null", handler_id);
+}
+
+std::string unlisten_script(const DeliveryNames& names, std::string_view event, std::uint32_t listener_id) {
+  return fmt::format(
+      "(function(){{var r=window[{0}];var l=r&&r[{1}];if(!l)return;"
+      "var i=l.findIndex(function(e){{return e.id==={2};}});if(i!==-1)l.splice(i,1);}})();",
+      json_string(names.registry), single_quoted(event), listener_id);
+}
+
+std::string remove_window_script(std::string_view label) {
+  return fmt::format(
+      "(function(){{var m=window.__APPSHELL_METADATA__;if(m){{m.__windows=m.__windows.filter("
+      "function(w){{return w.label!=={0};}});}}}})();",
+      json_string(label));
+}
+
+std::string set_windows_script(const std::vector<std::string>& labels) {
+  return fmt::format("(function(){{var m=window.__APPSHELL_METADATA__;if(m){{m.__windows={0};}}}})();",
+                     windows_json(labels));
+}
+
+std::string console_error_script(std::string_view text) { return "console.error(" + json_string(text) + ");"; }
+
+}  // namespace velmora::bridge
