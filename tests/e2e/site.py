@@ -1,0 +1,83 @@
+"""A loopback site that plays the service's site for the client built as velmora_e2e.
+
+The client's main window loads http://localhost:PORT/?channel=desktop. Every page of the site runs
+the script a test hands to Site.script, and reports back with `report(value)`, which posts JSON to
+/report; tests read the reports in order with Site.next_report.
+"""
+import json
+import os
+import queue
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PORT = int(os.environ.get("VELMORA_E2E_PORT", "47213"))
+BIN = os.environ.get("VELMORA_E2E_BIN", "velmora_e2e")
+
+PAGE = """<!DOCTYPE html>
+<html lang="en"><head><meta charset="UTF-8"><title>Velmora site</title></head>
+<body>
+<script>
+function report(value) {
+  return fetch('/report', { method: 'POST', body: JSON.stringify(value === undefined ? null : value) });
+}
+function settle(promise) {
+  return promise.then((value) => ({ ok: value }), (error) => ({ error: String(error && error.message || error) }));
+}
+</script>
+%(body)s
+<script src="/test.js"></script>
+</body></html>
+"""
+
+
+class Site:
+    def __init__(self, port=PORT):
+        self.reports = queue.Queue()
+        self.requests = []
+        self.body = ""
+        self.script = "report('loaded');"
+        self.pages = {}
+        site = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, content_type, data):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_GET(self):
+                site.requests.append(self.path)
+                path = self.path.split("?", 1)[0]
+                if path == "/test.js":
+                    self._send(200, "text/javascript", site.script.encode())
+                elif path in site.pages:
+                    self._send(200, "text/html; charset=utf-8", site.pages[path].encode())
+                elif path == "/":
+                    self._send(200, "text/html; charset=utf-8", (PAGE % {"body": site.body}).encode())
+                else:
+                    self._send(404, "text/plain", b"not found")
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                data = self.rfile.read(length)
+                if self.path == "/report":
+                    site.reports.put(json.loads(data or b"null"))
+                self._send(204, "text/plain", b"")
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def next_report(self, timeout=20.0):
+        return self.reports.get(timeout=timeout)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
