@@ -220,7 +220,10 @@ class TrayTest(unittest.TestCase):
         self.wait_main(True)
         self.close_splash()
         self.assertTrue(self.client.running())
-        self.item.click("quit")
+        try:
+            self.item.click("quit")
+        except GLib.Error:
+            pass  # the process may end before the menu's answer has left it
         self.assertEqual(self.client.wait(20), 0)
         wait_for(lambda: not has_owner(name), what="tray item gone from the bus")
 
