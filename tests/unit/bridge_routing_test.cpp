@@ -1,0 +1,135 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.hpp"
+#include "config/app_config.hpp"
+#include "src/app.hpp"
+#include "src/invoke.hpp"
+#include "tests/support/fake_shell.hpp"
+#include "tests/support/replies.hpp"
+
+namespace velmora {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string see = ". See https://www.velmora.com/desktop/docs/remote-access and "
+                        "https://www.velmora.com/desktop/docs/scopes#remote-access";
+
+std::string message(const std::string& cmd, const std::string& extra = "") {
+  return R"({"cmd":)" + nlohmann::json(cmd).dump() + R"(,"callback":7,"error":8)" + extra + "}";
+}
+
+struct Routed {
+  std::vector<std::string> scripts;
+  std::optional<testing::Reply> reply;
+};
+
+// Sends one text from a window showing `url` and drains the shell.
+Routed route(const std::string& label, const std::string& url, const std::string& text) {
+  static auto context = app::build_startup_context();
+  testing::FakeShell shell;
+  auto window = shell.add_window(label, url);
+  if (label != "main") shell.add_window("main", config::main_window_url(), false);
+  bridge::Bridge bridge(*context, shell, [&shell](bridge::Request r) { app::handle_invoke(shell, std::move(r)); });
+  bridge.handle_message(*window, text);
+  shell.run_pending();
+  Routed routed{window->scripts(), std::nullopt};
+  if (!routed.scripts.empty()) routed.reply = testing::parse_reply(routed.scripts.back());
+  return routed;
+}
+
+struct Case {
+  const char* name;
+  std::string label;
+  std::string url;
+  std::string text;
+  std::uint64_t callback;  // 0: no reply at all
+  nlohmann::json value;
+};
+
+TEST(BridgeRouting, AnswersEachMessageInTheFixedOrder) {
+  const std::string site = config::main_window_url();
+  const std::string local = "appshell://localhost/splashscreen.html";
+  const std::string stranger = "https://elsewhere.example/page?q=1#top";
+  const Case cases[] = {
+      {"unknown command from the site", "main", site, message("nope"), 8, "command nope not found"},
+      {"unknown command from a local page", "splashscreen", local, message("nope"), 8, "command nope not found"},
+      {"unlisted host in main", "main", stranger, message("close_splashscreen"), 8,
+       "Scope not defined for URL `" + stranger + "`" + see},
+      {"IP address host", "main", "http://127.0.0.1:8080/", message("close_splashscreen"), 8,
+       "Scope not defined for URL `http://127.0.0.1:8080/`" + see},
+      {"listed host in a window the entries do not name", "splashscreen", site, message("x"), 8,
+       "Scope not defined for window `splashscreen`" + see},
+      {"neither window nor host", "other", stranger, message("x"), 8,
+       "Scope not defined for window `other` and URL `" + stranger + "`" + see},
+      {"refusal comes before the module", "main", stranger,
+       message("appshell", R"(,"__appshellModule":"App","message":{"cmd":"getAppVersion"})"), 8,
+       "Scope not defined for URL `" + stranger + "`" + see},
+      {"module from the site", "main", site,
+       message("appshell", R"(,"__appshellModule":"App","message":{"cmd":"getAppVersion"})"), 7, "1.0.10"},
+      {"module wins over a plugin name", "splashscreen", local,
+       message("plugin:x", R"(,"__appshellModule":"App","message":{"cmd":"getAppName"})"), 7, "Velmora"},
+      {"plugin from the site", "main", site, message("plugin:foo|bar"), 8, "Not allowed by the scope"},
+      {"plugin from a local page", "splashscreen", local, message("plugin:foo|bar"), 8, "plugin foo not found"},
+      {"every plugin: prefix removed", "splashscreen", local, message("plugin:plugin:a|b|c"), 8,
+       "plugin a not found"},
+      {"page-loaded notice is never answered", "main", stranger, message("__initialized", R"(,"url":"x")"), 0,
+       nullptr},
+      {"page-loaded notice without url", "splashscreen", local, message("__initialized"), 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Routed routed = route(c.label, c.url, c.text);
+    if (c.callback == 0) {
+      EXPECT_TRUE(routed.scripts.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(routed.reply) << c.name << ": " << (routed.scripts.empty() ? "" : routed.scripts.back());
+    EXPECT_EQ(routed.reply->callback, c.callback) << c.name;
+    EXPECT_EQ(routed.reply->value, c.value) << c.name;
+  }
+}
+
+TEST(BridgeRouting, MalformedMessagesGoToTheConsoleOnly) {
+  const std::string site = config::main_window_url();
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"not json", "JSON error: "},
+      {R"({"cmd":"x","callback":1})", "JSON error: missing field `error`"},
+      {R"({"callback":1,"error":2})", "JSON error: missing field `cmd`"},
+      {R"({"cmd":3,"callback":1,"error":2})", "JSON error: invalid type"},
+      {R"({"cmd":"x","callback":-1,"error":2})", "JSON error: invalid value"},
+      {R"({"cmd":"x","callback":1.5,"error":2})", "JSON error: invalid type"},
+      {R"({"cmd":"x","callback":1,"error":18446744073709551616})", "JSON error: invalid type"},
+      {R"([1,2])", "JSON error: invalid type"},
+      {R"({"cmd":"x","callback":1,"error":2,"__appshellModule":5})", "JSON error: invalid type"},
+  };
+  for (const auto& c : cases) {
+    const Routed routed = route("main", site, c.text);
+    ASSERT_EQ(routed.scripts.size(), 1u) << c.text;
+    EXPECT_THAT(routed.scripts[0], StartsWith("console.error(\"" + c.fault)) << c.text;
+    EXPECT_FALSE(routed.reply) << c.text;
+  }
+}
+
+TEST(BridgeRouting, MouseTextsNeverReachTheRouter) {
+  for (const char* text : {"__WEBVIEW_MOUSE_MOVE__", "__WEBVIEW_LEFT_MOUSE_DOWN__"}) {
+    EXPECT_TRUE(route("main", config::main_window_url(), text).scripts.empty()) << text;
+  }
+}
+
+TEST(BridgeRouting, PayloadCarriesEveryOtherKeyToTheHandler) {
+  static auto context = app::build_startup_context();
+  testing::FakeShell shell;
+  auto window = shell.add_window("main", config::main_window_url());
+  nlohmann::json seen;
+  bridge::Bridge bridge(*context, shell, [&](bridge::Request r) { seen = r.payload; });
+  bridge.handle_message(*window, message("go", R"(,"a":1,"b":{"c":[true]})"));
+  EXPECT_EQ(seen, nlohmann::json::parse(R"({"a":1,"b":{"c":[true]}})"));
+}
+
+}  // namespace
+}  // namespace velmora
