@@ -1,0 +1,117 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/remote_access.hpp"
+#include "bridge/reply.hpp"
+#include "bridge/request.hpp"
+#include "tests/support/fake_shell.hpp"
+#include "tests/support/replies.hpp"
+
+namespace velmora {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A JSON array whose compact text is exactly `size` bytes: ["xxx…"].
+std::string array_of_size(std::size_t size, char fill = 'x') { return "[\"" + std::string(size - 4, fill) + "\"]"; }
+
+TEST(ReplyEncoding, LargeObjectsAndArraysGoThroughJsonParse) {
+  const struct {
+    const char* name;
+    std::string json;
+    bool wrapped;
+  } cases[] = {
+      {"array of exactly the limit", array_of_size(10240), false},
+      {"array one byte over", array_of_size(10241), true},
+      {"object over the limit", "{\"k\":\"" + std::string(10240, 'y') + "\"}", true},
+      {"long string stays a literal", "\"" + std::string(20000, 'z') + "\"", false},
+      {"small object", R"({"a":1})", false},
+  };
+  for (const auto& c : cases) {
+    const std::string embedded = bridge::embed_json(c.json);
+    EXPECT_EQ(embedded.starts_with("JSON.parse('"), c.wrapped) << c.name;
+    if (!c.wrapped) {
+      EXPECT_EQ(embedded, c.json) << c.name;
+    }
+  }
+}
+
+TEST(ReplyEncoding, WrappedFormEscapesQuotesAndBackslashesOnce) {
+  const nlohmann::json value = {{"text", std::string(10300, 'a') + "it's a \\ path"}};
+  const std::string embedded = bridge::embed_json(value.dump());
+  ASSERT_THAT(embedded, StartsWith("JSON.parse('"));
+  EXPECT_THAT(embedded, HasSubstr(R"(it\'s a \\\\ path)"));
+  // Reading the literal back gives the value again.
+  auto reply = testing::parse_reply(bridge::reply_script(5, value.dump()));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->value, value);
+}
+
+TEST(ReplyEncoding, ScriptWarnsWhenTheCallbackIsGone) {
+  const std::string script = bridge::reply_script(42, "null");
+  EXPECT_THAT(script, HasSubstr("window[\"_42\"]"));
+  EXPECT_THAT(script, HasSubstr("console.warn(\"[APPSHELL] Couldn't find callback id 42 in window."));
+}
+
+TEST(Resolver, AnswersOnceAndSendsUnserializableValuesToTheErrorCallback) {
+  testing::FakeShell shell;
+  auto window = shell.add_window("main");
+  bridge::Resolver resolver(window, 1, 2);
+  resolver.respond(std::string("\xff\xfe"));  // not UTF-8: the serializer refuses it
+  resolver.respond(1);
+  resolver.reject("late");
+  ASSERT_EQ(window->scripts().size(), 1u);
+  auto reply = testing::parse_reply(window->scripts()[0]);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->callback, 2u);
+  EXPECT_THAT(reply->value.get<std::string>(), HasSubstr("UTF-8"));
+}
+
+TEST(Resolver, ReplyToAGoneWindowIsDropped) {
+  testing::FakeShell shell;
+  auto window = shell.add_window("main");
+  bridge::Resolver resolver(window, 1, 2);
+  shell.destroy("main");
+  resolver.respond(nullptr);
+  EXPECT_TRUE(window->scripts().empty());
+}
+
+TEST(RemoteAccess, SchemeAndHostRules) {
+  const std::vector<config::RemoteAccessEntry> entries = {
+      {"secure.example", {"main"}, {}, true, std::string("https")},
+      {"site.example", {"main", "other"}, {"p"}, false, std::nullopt},
+  };
+  const std::string see = ". See https://www.velmora.com/desktop/docs/remote-access and "
+                          "https://www.velmora.com/desktop/docs/scopes#remote-access";
+  const struct {
+    const char* label;
+    const char* url;
+    int entry;  // index of the matching entry, or -1
+    std::string refusal;
+  } cases[] = {
+      {"main", "https://secure.example/x", 0, ""},
+      {"main", "http://secure.example/x", -1, "Scope not defined for URL `http://secure.example/x`" + see},
+      {"other", "http://site.example/", 1, ""},
+      {"main", "https://SITE.example/", -1, "Scope not defined for URL `https://SITE.example/`" + see},
+      {"third", "https://site.example/", -1, "Scope not defined for window `third`" + see},
+      // A domain seen only behind a scheme mismatch still counts as a domain match for the text.
+      {"third", "https://secure.example/", -1, "Scope not defined for window `third`" + see},
+      {"third", "https://nowhere.example/", -1,
+       "Scope not defined for window `third` and URL `https://nowhere.example/`" + see},
+      {"main", "http://[::1]/", -1, "Scope not defined for URL `http://[::1]/`" + see},
+  };
+  for (const auto& c : cases) {
+    auto found = bridge::find_remote_access(entries, c.label, c.url);
+    if (c.entry >= 0) {
+      ASSERT_TRUE(found) << c.url << ": " << found.error();
+      EXPECT_EQ(*found, &entries[static_cast<std::size_t>(c.entry)]) << c.url;
+    } else {
+      ASSERT_FALSE(found) << c.url;
+      EXPECT_EQ(found.error(), c.refusal) << c.url;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora

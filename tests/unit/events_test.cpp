@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.hpp"
+#include "bridge/events.hpp"
+#include "bridge/resize.hpp"
+#include "src/app.hpp"
+#include "tests/support/fake_shell.hpp"
+
+namespace velmora {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class Events : public ::testing::Test {
+ protected:
+  Events() : hub(shell, {"deliver-fn", "registry-obj"}) {
+    main = shell.add_window("main");
+    splash = shell.add_window("splashscreen");
+  }
+  testing::FakeShell shell;
+  bridge::EventHub hub;
+  std::shared_ptr<testing::FakeWindow> main;
+  std::shared_ptr<testing::FakeWindow> splash;
+};
+
+TEST_F(Events, WindowEventsReachOnlyPagesWithAMatchingListener) {
+  // main listens for resizes of any window, splash only for its own.
+  hub.listen(*main, "appshell://resize", std::nullopt, 1);
+  hub.listen(*splash, "appshell://resize", std::string("splashscreen"), 2);
+  const auto scripts_before = [&](auto& w) { return w->scripts().size(); };
+  const auto main_before = scripts_before(main);
+  const auto splash_before = scripts_before(splash);
+
+  hub.emit_window_event("main", "appshell://resize", R"({"width":1,"height":2})");
+  EXPECT_EQ(main->scripts().size(), main_before + 1);
+  EXPECT_EQ(splash->scripts().size(), splash_before);
+  EXPECT_THAT(main->scripts().back(),
+              HasSubstr(R"(f({event:"appshell://resize",windowLabel:"main",payload:{"width":1,"height":2}}))"));
+
+  hub.emit_window_event("splashscreen", "appshell://resize", "null");
+  EXPECT_EQ(main->scripts().size(), main_before + 2);
+  EXPECT_EQ(splash->scripts().size(), splash_before + 1);
+
+  hub.emit_window_event("main", "appshell://move", "null");
+  EXPECT_EQ(main->scripts().size(), main_before + 2);
+}
+
+TEST_F(Events, UnlistenStopsDelivery) {
+  const auto id = hub.listen(*main, "appshell://focus", std::nullopt, 9);
+  hub.unlisten(*main, "appshell://focus", id);
+  const auto before = main->scripts().size();
+  hub.emit_window_event("main", "appshell://focus", "null");
+  EXPECT_EQ(main->scripts().size(), before);
+  EXPECT_THAT(main->scripts().back(), HasSubstr("splice"));
+}
+
+TEST_F(Events, CloseIsKeptOpenOnlyByAListenerUnderTheWindowsOwnLabel) {
+  hub.listen(*main, "appshell://close-requested", std::nullopt, 1);
+  hub.listen(*splash, "appshell://close-requested", std::string("main"), 2);
+  EXPECT_FALSE(hub.keeps_open_on_close("main"));
+  hub.listen(*main, "appshell://close-requested", std::string("main"), 3);
+  EXPECT_TRUE(hub.keeps_open_on_close("main"));
+  EXPECT_FALSE(hub.keeps_open_on_close("splashscreen"));
+}
+
+TEST_F(Events, EmitGoesToOneWindowOrAll) {
+  hub.emit("score", std::string("main"), "3");
+  EXPECT_EQ(main->scripts().size(), 1u);
+  EXPECT_EQ(splash->scripts().size(), 1u);
+  hub.emit("score", std::string("main"), "4", std::string("splashscreen"));
+  EXPECT_EQ(main->scripts().size(), 1u);
+  EXPECT_EQ(splash->scripts().size(), 2u);
+  EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(window["deliver-fn"])"));
+}
+
+TEST_F(Events, DestroyedWindowLeavesEveryPagesListAndItsRegistryGoes) {
+  hub.listen(*splash, "appshell://destroyed", std::nullopt, 1);
+  shell.destroy("main");
+  hub.window_destroyed("main");
+  const auto scripts = splash->scripts();
+  ASSERT_GE(scripts.size(), 3u);
+  EXPECT_THAT(scripts[scripts.size() - 2], HasSubstr(R"(event:"appshell://destroyed",windowLabel:"main")"));
+  EXPECT_THAT(scripts.back(), HasSubstr(R"(return w.label!=="main";)"));
+}
+
+TEST_F(Events, CreatedWindowIsAnnouncedToTheOthers) {
+  auto extra = shell.add_window("extra");
+  hub.window_created("extra");
+  EXPECT_THAT(extra->scripts(), ElementsAre(HasSubstr(R"([{"label":"main"},{"label":"splashscreen"},{"label":"extra"}])")));
+  EXPECT_THAT(main->scripts().back(), HasSubstr(R"(event:"appshell://window-created",windowLabel:null,payload:{"label":"extra"})"));
+}
+
+TEST_F(Events, ListenScriptQuotesNamesAndLabels) {
+  hub.listen(*main, "a:b/c", std::string("it's"), 77);
+  EXPECT_THAT(main->scripts().back(), HasSubstr(R"(windowLabel:'it\'s',handler:window["_77"])"));
+  EXPECT_THAT(main->scripts().back(), HasSubstr(R"(window["registry-obj"]['a:b/c'])"));
+}
+
+TEST(BridgeCloseRequest, ListenerUnderOwnLabelCancelsTheClose) {
+  auto context = app::build_startup_context();
+  testing::FakeShell shell;
+  auto main = shell.add_window("main");
+  bridge::Bridge bridge(*context, shell, [](bridge::Request) {});
+  platform::WindowEvent close;
+  close.kind = platform::WindowEventKind::CloseRequested;
+  EXPECT_FALSE(bridge.on_window_event(*main, close));
+  bridge.events().listen(*main, "appshell://close-requested", std::nullopt, 1);
+  EXPECT_FALSE(bridge.on_window_event(*main, close));
+  bridge.events().listen(*main, "appshell://close-requested", std::string("main"), 2);
+  EXPECT_TRUE(bridge.on_window_event(*main, close));
+  EXPECT_THAT(main->scripts().back(), HasSubstr("appshell://close-requested"));
+}
+
+TEST(BorderHitTest, EightZonesInsideAFiveLogicalPixelBand) {
+  using E = platform::ResizeEdge;
+  const struct {
+    double scale;
+    int x;
+    int y;
+    std::optional<E> edge;
+  } cases[] = {
+      {1, 0, 0, E::NorthWest},      {1, 4, 4, E::NorthWest},     {1, 5, 5, std::nullopt},
+      {1, 399, 0, E::NorthEast},    {1, 395, 100, E::East},      {1, 394, 100, std::nullopt},
+      {1, 200, 299, E::South},      {1, 0, 299, E::SouthWest},   {1, 399, 299, E::SouthEast},
+      {1, 200, 0, E::North},        {1, 0, 150, E::West},        {2, 9, 150, E::West},
+      {2, 10, 150, std::nullopt},   {2, 390, 150, E::East},      {1.5, 7, 150, E::West},
+  };
+  for (const auto& c : cases) {
+    platform::BorderState state;
+    state.decorated = false;
+    state.scale = c.scale;
+    state.width = 400;
+    state.height = 300;
+    state.cursor_x = c.x;
+    state.cursor_y = c.y;
+    EXPECT_EQ(bridge::hit_test(state), c.edge) << c.scale << " " << c.x << "," << c.y;
+  }
+}
+
+TEST(BorderHitTest, OnlyUndecoratedResizableUnmaximizedWindowsResize) {
+  const struct {
+    bool decorated;
+    bool resizable;
+    bool maximized;
+    bool acts;
+  } cases[] = {
+      {false, true, false, true}, {true, true, false, false}, {false, false, false, false}, {false, true, true, false}};
+  for (const auto& c : cases) {
+    testing::FakeShell shell;
+    auto window = shell.add_window("main");
+    platform::BorderState state;
+    state.decorated = c.decorated;
+    state.resizable = c.resizable;
+    state.maximized = c.maximized;
+    state.width = 400;
+    state.height = 300;
+    window->border = state;  // cursor at 0,0: the north-west corner
+    bridge::handle_border_pointer(*window, true);
+    if (c.acts) {
+      EXPECT_THAT(shell.calls(), ElementsAre("main.set_resize_cursor:5", "main.begin_resize_drag:5"));
+    } else {
+      EXPECT_THAT(shell.calls(), IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora
