@@ -11,6 +11,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_targets
 
+# UndefinedBehaviorSanitizer only reports by default; stopping makes each finding a crash libFuzzer saves.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
 status=0
 for source in fuzz/*_fuzz.cpp; do
   target=$(basename "$source" .cpp)
