@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "config/app_config.hpp"
+#include "platform/window_command.hpp"
 
 namespace velmora::platform {
 
@@ -73,6 +74,9 @@ class Window {
   // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
   // queue in order. Dropped when the window is gone.
   virtual void run_script(std::string script) = 0;
+  // Main thread. Carries out one page command on the window; the maximize toggles are not among the
+  // operations a window performs itself and are refused.
+  virtual tl::expected<WindowValue, std::string> perform(const WindowCommand& command) = 0;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

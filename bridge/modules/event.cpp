@@ -1,25 +1,9 @@
 #include "bridge/modules/module.hpp"
-#include "config/shell_open_rule.hpp"
-#include "platform/fatal.hpp"
+#include "bridge/modules/names.hpp"
 
 namespace velmora::bridge::modules {
 
 namespace {
-
-constexpr const char* bad_event_name =
-    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-constexpr const char* bad_window_label =
-    "Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-
-// Letters and digits of any script, and - / : _. The empty name passes.
-bool valid_name(const std::string& name) {
-  static const config::ShellOpenRule rule = [] {
-    auto compiled = config::ShellOpenRule::create(R"(^[\p{Alphabetic}\p{N}\-/:_]*$)");
-    if (!compiled) platform::fatal(compiled.error());
-    return std::move(*compiled);
-  }();
-  return rule.matches(name);
-}
 
 Read<std::string> event_name(const nlohmann::json& message) {
   auto name = string_field(message, "event");

@@ -112,6 +112,10 @@ Read<std::optional<std::string>> optional_string_field(const nlohmann::json& obj
 }
 
 std::string unknown_variant(std::string_view name, std::initializer_list<std::string_view> names) {
+  return unknown_variant(name, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string list;
   for (auto n : names) {
     if (!list.empty()) list += ", ";

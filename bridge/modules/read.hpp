@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,6 @@ Read<std::optional<std::string>> optional_string_field(const nlohmann::json& obj
 // The variant tag under `tag` (usually "cmd" or "type"), checked against the names a reader knows.
 Read<std::string> variant(const nlohmann::json& object, std::string_view tag, std::initializer_list<std::string_view> names);
 std::string unknown_variant(std::string_view name, std::initializer_list<std::string_view> names);
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);
 
 }  // namespace velmora::bridge::modules

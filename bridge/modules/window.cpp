@@ -1,14 +1,109 @@
+#include <future>
+#include <memory>
+
 #include "bridge/modules/module.hpp"
+#include "bridge/modules/window_commands.hpp"
 
 namespace velmora::bridge::modules {
 
-// Window commands are not wired to the platform yet: every one reads as an unknown command.
-Read<Task> read_window(const nlohmann::json& message, const Call&) {
+namespace {
+
+constexpr const char* webview_not_found = "webview not found: invalid label or it was closed";
+constexpr const char* loop_gone = "the window system's event loop has ended";
+
+// Runs `work` on the main thread and waits for its answer. A closure that never runs, because the
+// loop ended first, answers with an error instead of leaving the task waiting.
+Answer on_main_thread(platform::Shell& shell, std::function<Answer()> work) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answer = promise->get_future();
+  const bool posted = shell.post([promise, work = std::move(work)]() mutable { promise->set_value(work()); });
+  promise.reset();
+  if (!posted) return tl::unexpected(std::string(loop_gone));
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return tl::unexpected(std::string(loop_gone));
+  }
+}
+
+Answer answer_of(tl::expected<platform::WindowValue, std::string> value) {
+  if (!value) return tl::unexpected(value.error());
+  return answer_json(*value);
+}
+
+platform::WindowCommand plain(platform::WindowOp op) {
+  platform::WindowCommand command;
+  command.op = op;
+  return command;
+}
+
+// Main thread. The maximize toggles are built here from the window's own operations.
+Answer carry_out(platform::Window& window, const platform::WindowCommand& command) {
+  using platform::WindowOp;
+  if (command.op != WindowOp::ToggleMaximize && command.op != WindowOp::ToggleMaximizeIfResizable) {
+    return answer_of(window.perform(command));
+  }
+  if (command.op == WindowOp::ToggleMaximizeIfResizable) {
+    auto resizable = window.perform(plain(WindowOp::IsResizable));
+    if (!resizable) return tl::unexpected(resizable.error());
+    if (!std::get<bool>(*resizable)) return nullptr;
+  }
+  auto maximized = window.perform(plain(WindowOp::IsMaximized));
+  if (!maximized) return tl::unexpected(maximized.error());
+  const WindowOp next = std::get<bool>(*maximized) ? WindowOp::Unmaximize : WindowOp::Maximize;
+  return answer_of(window.perform(plain(next)));
+}
+
+Read<Task> read_manage(const nlohmann::json& data, const Call& call) {
+  auto label = optional_string_field(data, "label");
+  if (!label) return tl::unexpected(label.error());
+  auto cmd = field(data, "cmd");
+  if (!cmd) return tl::unexpected(cmd.error());
+  auto command = read_window_command(**cmd);
+  if (!command) return tl::unexpected(command.error());
+  platform::Shell& shell = call.context.shell;
+  // The target is looked up when the command runs, so that a window closed meanwhile is not found.
+  std::string target = label->value_or("");
+  std::weak_ptr<platform::Window> caller = call.window;
+  return Task([&shell, target = std::move(target), caller, command = std::move(*command)] {
+    return on_main_thread(shell, [&shell, &target, &caller, &command]() -> Answer {
+      platform::WindowPtr window = target.empty() ? caller.lock() : shell.find_window(target);
+      if (!window || !window->alive()) return tl::unexpected(std::string(webview_not_found));
+      return carry_out(*window, command);
+    });
+  });
+}
+
+Read<Task> read_create(const nlohmann::json& data, const Call& call) {
+  auto options = field(data, "options");
+  if (!options) return tl::unexpected(options.error());
+  auto record = read_window_record(**options);
+  if (!record) return tl::unexpected(record.error());
+  platform::Shell& shell = call.context.shell;
+  EventHub& events = call.context.events;
+  return Task([&shell, &events, record = std::move(*record)] {
+    Answer created = on_main_thread(shell, [&shell, &record]() -> Answer {
+      auto window = shell.create_window(record);
+      if (!window) return tl::unexpected(window.error());
+      return nullptr;
+    });
+    if (created) events.window_created(record.label);
+    return created;
+  });
+}
+
+}  // namespace
+
+Read<Task> read_window(const nlohmann::json& message, const Call& call) {
   auto object = object_of(message, "internally tagged enum Window");
   if (!object) return tl::unexpected(object.error());
-  auto cmd = string_field(message, "cmd");
+  auto cmd = variant(message, "cmd", {"createWebview", "manage"});
   if (!cmd) return tl::unexpected(cmd.error());
-  return tl::unexpected(unknown_variant(*cmd, {}));
+  auto data = field(message, "data");
+  if (!data) return tl::unexpected(data.error());
+  if (auto fields = object_of(**data, "a window command"); !fields) return tl::unexpected(fields.error());
+  if (*cmd == "manage") return read_manage(**data, call);
+  return read_create(**data, call);
 }
 
 }  // namespace velmora::bridge::modules

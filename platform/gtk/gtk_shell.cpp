@@ -139,16 +139,21 @@ Status GtkShell::open_uri(const std::string& uri, const std::optional<std::strin
   return tl::unexpected(message);
 }
 
-void GtkShell::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
-  auto* shell = static_cast<GtkShell*>(self);
+bool GtkShell::system_prefers_dark() {
   gboolean prefer_dark = FALSE;
   gchar* theme = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                &theme, nullptr);
+  const bool dark = prefer_dark || (theme && g_str_has_suffix(theme, "-dark"));
+  g_free(theme);
+  return dark;
+}
+
+void GtkShell::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
   WindowEvent event;
   event.kind = WindowEventKind::ThemeChanged;
-  event.dark = prefer_dark || (theme && g_str_has_suffix(theme, "-dark"));
-  g_free(theme);
+  event.dark = system_prefers_dark();
   for (const auto& window : shell->windows()) shell->client().on_window_event(*window, event);
 }
 

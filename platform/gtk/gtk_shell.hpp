@@ -41,6 +41,8 @@ class GtkShell final : public ShellBackend {
   ShellClient& client() { return *client_; }
   // Main thread, from the window's destroy handler: forgets it and ends the loop after the last one.
   void window_destroyed(WebWindow& window);
+  // Main thread. Whether the desktop's GTK settings ask for a dark theme.
+  static bool system_prefers_dark();
 
  private:
   static void on_local_request(WebKitURISchemeRequest* request, gpointer self);

@@ -31,6 +31,8 @@ WindowEvent event_of(WindowEventKind kind) {
 guint32 server_time(GdkWindow* gdk);
 
 constexpr const char* window_gone = "the window is gone";
+// How long a shown window may stay withdrawn before it is mapped again.
+constexpr guint remap_check_ms = 300;
 constexpr const char* loop_gone = "the event loop is gone";
 
 }  // namespace
@@ -41,6 +43,7 @@ WebWindow::WebWindow(GtkShell& shell, const config::WindowConfig& record, std::s
       origin_(std::move(origin)) {}
 
 WebWindow::~WebWindow() {
+  if (remap_source_ != 0) g_source_remove(remap_source_);
   if (content_) g_object_unref(content_);
 }
 
@@ -50,19 +53,13 @@ Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& ico
   gtk_window_set_decorated(window_, record_.decorations);
   gtk_window_set_resizable(window_, record_.resizable);
   gtk_window_set_default_size(window_, static_cast<int>(record_.width), static_cast<int>(record_.height));
-  GdkGeometry geometry{};
-  int hints = 0;
-  if (record_.min_width || record_.min_height) {
-    geometry.min_width = static_cast<int>(record_.min_width.value_or(0));
-    geometry.min_height = static_cast<int>(record_.min_height.value_or(0));
-    hints |= GDK_HINT_MIN_SIZE;
-  }
-  if (record_.max_width || record_.max_height) {
-    geometry.max_width = static_cast<int>(record_.max_width.value_or(G_MAXSHORT));
-    geometry.max_height = static_cast<int>(record_.max_height.value_or(G_MAXSHORT));
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  min_width_ = record_.min_width;
+  min_height_ = record_.min_height;
+  max_width_ = record_.max_width;
+  max_height_ = record_.max_height;
+  maximizable_ = record_.maximizable;
+  minimizable_ = record_.minimizable;
+  apply_size_hints();
   if (record_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (record_.x && record_.y) gtk_window_move(window_, static_cast<int>(*record_.x), static_cast<int>(*record_.y));
   gtk_window_set_keep_above(window_, record_.always_on_top);
@@ -116,6 +113,7 @@ Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& ico
   alive_ = true;
   // Realized at once, so that a hidden window has a native handle too.
   gtk_widget_realize(GTK_WIDGET(window_));
+  apply_functions();
   webkit_web_view_load_uri(view_, start_address_.c_str());
   if (record_.visible) gtk_widget_show(GTK_WIDGET(window_));
   return {};
@@ -145,7 +143,32 @@ tl::expected<bool, std::string> WebWindow::is_visible() const {
 Status WebWindow::show() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   gtk_widget_show(GTK_WIDGET(window_));
+  ensure_mapped();
   return {};
+}
+
+// Window managers may drop a map request that arrives while the unmap of an earlier hide is still
+// queued (openbox logs "Trying to manage unmapped window"), leaving a window that GTK shows as
+// visible but that never appears. A little later, a window still withdrawn is mapped again.
+void WebWindow::ensure_mapped() {
+  if (remap_source_ != 0) return;
+  std::weak_ptr<WebWindow> weak = weak_from_this();
+  auto* holder = new std::weak_ptr<WebWindow>(weak);
+  remap_source_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, remap_check_ms,
+      [](gpointer data) -> gboolean {
+        auto self = static_cast<std::weak_ptr<WebWindow>*>(data)->lock();
+        if (!self) return G_SOURCE_REMOVE;
+        self->remap_source_ = 0;
+        if (!self->alive() || !gtk_widget_get_visible(GTK_WIDGET(self->window_))) return G_SOURCE_REMOVE;
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
+        if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN)) {
+          gdk_window_show(gdk);
+          self->ensure_mapped();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      holder, [](gpointer data) { delete static_cast<std::weak_ptr<WebWindow>*>(data); });
 }
 
 Status WebWindow::hide() {

@@ -36,6 +36,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   std::optional<BorderState> border_state() const override;
   void set_resize_cursor(ResizeEdge edge) override;
   void begin_resize_drag(ResizeEdge edge) override;
+  tl::expected<WindowValue, std::string> perform(const WindowCommand& command) override;
 
   // For the backend and real-engine tests. Null once the window is destroyed.
   GtkWindow* gtk_window() const { return window_; }
@@ -44,6 +45,19 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
  private:
   void connect_signals();
+  // Page commands, kept in window_operations.cpp.
+  tl::expected<WindowValue, std::string> query(const WindowCommand& command) const;
+  Status apply(const WindowCommand& command);
+  void apply_size_hints();
+  void apply_functions();
+  void apply_cursor();
+  void center_on_monitor();
+  void print_page();
+  Status grab_cursor(bool grab);
+  Status warp_cursor(const PositionArgument& position);
+  void begin_move_drag();
+  int scale() const;
+  void ensure_mapped();
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -68,6 +82,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   int last_width_ = 0;
   int last_height_ = 0;
   int last_scale_ = 0;
+  guint remap_source_ = 0;
+  // What GTK does not keep for us: the window-manager functions pages may switch off, the size
+  // limits in logical pixels and the cursor pages asked for.
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  std::optional<double> min_width_, min_height_, max_width_, max_height_;
+  CursorIcon cursor_ = CursorIcon::Default;
+  bool cursor_visible_ = true;
 };
 
 }  // namespace velmora::platform::gtk

@@ -1,7 +1,10 @@
 #include "tests/support/fake_shell.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include "bridge/modules/window_commands.hpp"
 #include "config/url.hpp"
 
 namespace velmora::testing {
@@ -73,6 +76,58 @@ void FakeWindow::begin_resize_drag(platform::ResizeEdge edge) {
   shell_.log(label_ + ".begin_resize_drag:" + std::to_string(static_cast<int>(edge)));
 }
 
+tl::expected<platform::WindowValue, std::string> FakeWindow::perform(const platform::WindowCommand& command) {
+  using platform::WindowOp;
+  std::string name = "?";
+  for (const auto& known : bridge::modules::window_command_names) {
+    if (known.op == command.op) name = known.name;
+  }
+  shell_.log(label_ + "." + name);
+  if (should_fail(name)) return tl::unexpected(name + " failed");
+  switch (command.op) {
+    case WindowOp::IsMaximized:
+      return maximized;
+    case WindowOp::IsResizable:
+      return resizable;
+    case WindowOp::IsVisible:
+      return visible_;
+    case WindowOp::Title:
+      return title;
+    case WindowOp::InnerSize:
+      return size;
+    case WindowOp::Maximize:
+      maximized = true;
+      break;
+    case WindowOp::Unmaximize:
+      maximized = false;
+      break;
+    case WindowOp::SetResizable:
+      resizable = command.flag;
+      break;
+    case WindowOp::SetTitle:
+      title = command.text;
+      break;
+    case WindowOp::SetSize:
+      size = {static_cast<std::uint32_t>(command.size->width), static_cast<std::uint32_t>(command.size->height)};
+      break;
+    case WindowOp::Show:
+      visible_ = true;
+      break;
+    case WindowOp::Hide:
+      visible_ = false;
+      break;
+    case WindowOp::Close:
+      if (auto closed = close(); !closed) return tl::unexpected(closed.error());
+      break;
+    case WindowOp::ToggleMaximize:
+    case WindowOp::ToggleMaximizeIfResizable:
+      return tl::unexpected(std::string("toggles are composed by the caller"));
+    default:
+      break;
+  }
+  return std::monostate{};
+}
+
 std::vector<std::string> FakeWindow::scripts() const {
   std::lock_guard lock(scripts_mutex_);
   return scripts_;
@@ -123,21 +178,35 @@ platform::Status FakeShell::open_uri(const std::string& uri, const std::optional
 }
 
 void FakeShell::run_pending() {
-  while (true) {
+  const auto take = [this](std::deque<std::function<void()>>& from) {
+    std::lock_guard lock(mutex_);
     std::function<void()> next;
-    {
-      std::lock_guard lock(mutex_);
-      if (!tasks_.empty()) {
-        next = std::move(tasks_.front());
-        tasks_.pop_front();
-      } else if (!queue_.empty()) {
-        next = std::move(queue_.front());
-        queue_.pop_front();
-      } else {
-        return;
-      }
+    if (!from.empty()) {
+      next = std::move(from.front());
+      from.pop_front();
     }
-    next();
+    return next;
+  };
+  while (true) {
+    if (auto task = take(tasks_)) {
+      std::atomic<bool> done{false};
+      std::thread worker([&] {
+        task();
+        done = true;
+      });
+      while (!done) {
+        if (auto closure = take(queue_)) {
+          closure();
+        } else {
+          std::this_thread::yield();
+        }
+      }
+      worker.join();
+    } else if (auto closure = take(queue_)) {
+      closure();
+    } else {
+      return;
+    }
   }
 }
 

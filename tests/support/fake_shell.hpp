@@ -32,6 +32,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   std::optional<platform::BorderState> border_state() const override { return border; }
   void set_resize_cursor(platform::ResizeEdge edge) override;
   void begin_resize_drag(platform::ResizeEdge edge) override;
+  // Logs "label.<command name>" and keeps the state the toggles and getters read.
+  tl::expected<platform::WindowValue, std::string> perform(const platform::WindowCommand& command) override;
 
   void set_url(std::string url) { url_ = std::move(url); }
   bool visible() const { return visible_; }
@@ -39,6 +41,11 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   // The next operation of this name ("show", "hide", "set_focus", "is_visible", "close") fails.
   void fail(std::string operation) { failing_ = std::move(operation); }
   platform::NativeHandle handle{platform::HandleKind::Xlib, 42};
+  // State that window commands read and change.
+  bool maximized = false;
+  bool resizable = true;
+  std::string title;
+  platform::PhysicalSize size{800, 600};
   std::optional<platform::BorderState> border;
 
  private:
@@ -68,7 +75,8 @@ class FakeShell final : public platform::Shell {
   void spawn(std::function<void()> task) override;
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
-  // Runs pool tasks and main-queue closures until neither has work left.
+  // Runs pool tasks and main-queue closures until neither has work left. Pool tasks run on a worker
+  // thread while this thread serves the main queue, so a task may wait for the main thread.
   void run_pending();
   // "label.operation" for every window operation, in the order carried out.
   std::vector<std::string> calls() const;

@@ -1,0 +1,17 @@
+#include "bridge/modules/names.hpp"
+
+#include "config/shell_open_rule.hpp"
+#include "platform/fatal.hpp"
+
+namespace velmora::bridge::modules {
+
+bool valid_name(const std::string& name) {
+  static const config::ShellOpenRule rule = [] {
+    auto compiled = config::ShellOpenRule::create(R"(^[\p{Alphabetic}\p{N}\-/:_]*$)");
+    if (!compiled) platform::fatal(compiled.error());
+    return std::move(*compiled);
+  }();
+  return rule.matches(name);
+}
+
+}  // namespace velmora::bridge::modules

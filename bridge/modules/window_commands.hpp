@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/modules/read.hpp"
+#include "config/app_config.hpp"
+#include "platform/window_command.hpp"
+
+namespace velmora::bridge::modules {
+
+// What a window command takes as its payload.
+enum class PayloadKind { None, Bool, String, Size, OptionalSize, Position, Attention, Icon, Cursor };
+
+struct WindowCommandName {
+  std::string_view name;
+  platform::WindowOp op;
+  PayloadKind payload;
+};
+
+// Every window command name pages may send, in the pages' order.
+extern const std::array<WindowCommandName, 54> window_command_names;
+
+// Reads `{type, payload}` into a command for the window.
+Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd);
+
+// Reads a window definition with the field names of the built-in window records.
+Read<config::WindowConfig> read_window_record(const nlohmann::json& options);
+
+// The JSON shape of a window operation's answer.
+nlohmann::json answer_json(const platform::WindowValue& value);
+
+}  // namespace velmora::bridge::modules

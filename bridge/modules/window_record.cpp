@@ -1,0 +1,127 @@
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "bridge/modules/names.hpp"
+#include "bridge/modules/window_commands.hpp"
+
+namespace velmora::bridge::modules {
+
+namespace {
+
+// The largest width or height a window may be given, as on X11.
+constexpr double max_extent = 32767;
+
+// Reads the optional field `name` into `target`, leaving it as it is when absent or null.
+class RecordReader {
+ public:
+  explicit RecordReader(const nlohmann::json& options) : options_(options) {}
+
+  void text(const char* name, std::string& target) {
+    if (auto value = present(name)) take(string_value(*value), target);
+  }
+  void text(const char* name, std::optional<std::string>& target) {
+    if (auto value = present(name)) take(string_value(*value), target);
+  }
+  void flag(const char* name, bool& target) {
+    if (auto value = present(name)) take(bool_value(*value), target);
+  }
+  // A coordinate: any finite number within the window system's range.
+  void number(const char* name, std::optional<double>& target) {
+    if (auto value = present(name)) take(bounded(*value, -max_extent - 1, max_extent), target);
+  }
+  // A size: at least one pixel.
+  void extent(const char* name, double& target) {
+    if (auto value = present(name)) take(bounded(*value, 1, max_extent), target);
+  }
+  void extent(const char* name, std::optional<double>& target) {
+    if (auto value = present(name)) take(bounded(*value, 1, max_extent), target);
+  }
+
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  const nlohmann::json* present(const char* name) {
+    if (failure_) return nullptr;
+    const auto it = options_.find(name);
+    if (it == options_.end() || it->is_null()) return nullptr;
+    return &*it;
+  }
+
+  template <typename T, typename Target>
+  void take(Read<T> value, Target& target) {
+    if (value) {
+      target = std::move(*value);
+    } else {
+      failure_ = value.error();
+    }
+  }
+
+  static Read<double> bounded(const nlohmann::json& value, double low, double high) {
+    auto number = f64_value(value);
+    if (number && (!std::isfinite(*number) || *number < low || *number > high)) {
+      return tl::unexpected(fmt::format("invalid value: {}, expected a number from {} to {}", describe(value), low, high));
+    }
+    return number;
+  }
+
+  const nlohmann::json& options_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace
+
+Read<config::WindowConfig> read_window_record(const nlohmann::json& options) {
+  auto object = object_of(options, "struct WindowConfig");
+  if (!object) return tl::unexpected(object.error());
+  config::WindowConfig record;
+  auto label = string_field(options, "label");
+  if (!label) return tl::unexpected(label.error());
+  // Labels go into every page's window list and name the window to later commands.
+  if (!valid_name(*label)) return tl::unexpected(std::string(bad_window_label));
+  record.label = std::move(*label);
+  record.url = "index.html";
+  record.title.clear();
+
+  RecordReader read(options);
+  read.text("url", record.url);
+  read.text("userAgent", record.user_agent);
+  read.flag("fileDropEnabled", record.file_drop_enabled);
+  read.flag("center", record.center);
+  read.number("x", record.x);
+  read.number("y", record.y);
+  read.extent("width", record.width);
+  read.extent("height", record.height);
+  read.extent("minWidth", record.min_width);
+  read.extent("minHeight", record.min_height);
+  read.extent("maxWidth", record.max_width);
+  read.extent("maxHeight", record.max_height);
+  read.flag("resizable", record.resizable);
+  read.flag("maximizable", record.maximizable);
+  read.flag("minimizable", record.minimizable);
+  read.flag("closable", record.closable);
+  read.text("title", record.title);
+  read.flag("fullscreen", record.fullscreen);
+  read.flag("focus", record.focus);
+  read.flag("transparent", record.transparent);
+  read.flag("maximized", record.maximized);
+  read.flag("visible", record.visible);
+  read.flag("decorations", record.decorations);
+  read.flag("alwaysOnTop", record.always_on_top);
+  read.flag("contentProtected", record.content_protected);
+  read.flag("skipTaskbar", record.skip_taskbar);
+  read.text("theme", record.theme);
+  read.text("titleBarStyle", record.title_bar_style);
+  read.flag("hiddenTitle", record.hidden_title);
+  read.flag("acceptFirstMouse", record.accept_first_mouse);
+  read.text("tabbingIdentifier", record.tabbing_identifier);
+  read.text("additionalBrowserArgs", record.additional_browser_args);
+  if (read.failure()) return tl::unexpected(*read.failure());
+  if (record.theme && *record.theme != "Light" && *record.theme != "Dark") {
+    // Worded as a value failure: an unknown variant here must not read as an unknown window command.
+    return tl::unexpected(fmt::format("invalid value: {}, expected `Light` or `Dark`", describe(options["theme"])));
+  }
+  return record;
+}
+
+}  // namespace velmora::bridge::modules

@@ -1,0 +1,391 @@
+// Page commands carried out on the GTK window.
+#include <gdk/gdkx.h>
+// Xlib defines Status as a macro for int; ours is a type.
+#undef Status
+
+#include <cmath>
+
+#include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/web_window.hpp"
+
+namespace velmora::platform::gtk {
+
+namespace {
+
+constexpr const char* window_gone = "the window is gone";
+constexpr const char* grab_failed = "the pointer could not be grabbed";
+
+// CSS cursor names, in the order of CursorIcon.
+constexpr const char* cursor_css_names[] = {
+    "default", "crosshair", "pointer", "default", "move", "text", "wait", "help", "progress", "not-allowed",
+    "context-menu", "cell", "vertical-text", "alias", "copy", "no-drop", "grab", "grabbing", "all-scroll",
+    "zoom-in", "zoom-out", "e-resize", "n-resize", "ne-resize", "nw-resize", "s-resize", "se-resize",
+    "sw-resize", "w-resize", "ew-resize", "ns-resize", "nesw-resize", "nwse-resize", "col-resize", "row-resize",
+};
+static_assert(std::size(cursor_css_names) == static_cast<std::size_t>(CursorIcon::RowResize) + 1);
+
+PhysicalSize physical_size(int width, int height, int scale) {
+  return {static_cast<std::uint32_t>(std::max(width, 0) * scale), static_cast<std::uint32_t>(std::max(height, 0) * scale)};
+}
+
+Monitor monitor_of(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  Monitor result;
+  if (const char* model = gdk_monitor_get_model(monitor)) result.name = model;
+  result.size = physical_size(area.width, area.height, scale);
+  result.position = {area.x * scale, area.y * scale};
+  result.scale_factor = scale;
+  return result;
+}
+
+guint32 event_time(GdkWindow* gdk) {
+  guint32 timestamp = gtk_get_current_event_time();
+  if (timestamp == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+  return timestamp;
+}
+
+// Logical pixels from a page's size or position value.
+int logical(double value, Unit unit, int scale) {
+  return static_cast<int>(std::lround(unit == Unit::Physical ? value / scale : value));
+}
+
+}  // namespace
+
+int WebWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  if (command.op <= WindowOp::Theme) return query(command);
+  if (auto done = apply(command); !done) return tl::unexpected(done.error());
+  return std::monostate{};
+}
+
+tl::expected<WindowValue, std::string> WebWindow::query(const WindowCommand& command) const {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  const int factor = scale();
+  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+  switch (command.op) {
+    case WindowOp::ScaleFactor:
+      return static_cast<double>(factor);
+    case WindowOp::InnerPosition: {
+      int x = 0;
+      int y = 0;
+      if (gdk) gdk_window_get_origin(gdk, &x, &y);
+      return PhysicalPosition{x * factor, y * factor};
+    }
+    case WindowOp::OuterPosition: {
+      GdkRectangle frame{};
+      if (gdk) gdk_window_get_frame_extents(gdk, &frame);
+      return PhysicalPosition{frame.x * factor, frame.y * factor};
+    }
+    case WindowOp::InnerSize: {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(window_, &width, &height);
+      return physical_size(width, height, factor);
+    }
+    case WindowOp::OuterSize: {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(window_, &width, &height);
+      if (gdk && gtk_widget_get_mapped(widget)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        width = std::max(width, frame.width);
+        height = std::max(height, frame.height);
+      }
+      return physical_size(width, height, factor);
+    }
+    case WindowOp::IsFullscreen:
+      return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    case WindowOp::IsMinimized:
+      return minimized_;
+    case WindowOp::IsMaximized:
+      return gtk_window_is_maximized(window_) != FALSE;
+    case WindowOp::IsFocused:
+      return gtk_window_is_active(window_) != FALSE;
+    case WindowOp::IsDecorated:
+      return gtk_window_get_decorated(window_) != FALSE;
+    case WindowOp::IsResizable:
+      return gtk_window_get_resizable(window_) != FALSE;
+    case WindowOp::IsMaximizable:
+      return maximizable_;
+    case WindowOp::IsMinimizable:
+      return minimizable_;
+    case WindowOp::IsClosable:
+      return gtk_window_get_deletable(window_) != FALSE;
+    case WindowOp::IsVisible:
+      return gtk_widget_get_visible(widget) != FALSE;
+    case WindowOp::Title: {
+      const char* title = gtk_window_get_title(window_);
+      return std::string(title ? title : "");
+    }
+    case WindowOp::CurrentMonitor: {
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+      return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
+    }
+    case WindowOp::PrimaryMonitor: {
+      GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(widget));
+      return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
+    }
+    case WindowOp::AvailableMonitors: {
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      std::vector<Monitor> monitors;
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        monitors.push_back(monitor_of(gdk_display_get_monitor(display, i)));
+      }
+      return monitors;
+    }
+    case WindowOp::Theme: {
+      if (record_.theme) return *record_.theme == "Dark" ? Theme::Dark : Theme::Light;
+      return GtkShell::system_prefers_dark() ? Theme::Dark : Theme::Light;
+    }
+    default:
+      return tl::unexpected(std::string("not a query"));
+  }
+}
+
+Status WebWindow::apply(const WindowCommand& command) {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  const int factor = scale();
+  switch (command.op) {
+    case WindowOp::Center:
+      center_on_monitor();
+      break;
+    case WindowOp::RequestUserAttention:
+      // X11 has one kind of attention request, the urgency hint; none withdraws it.
+      gtk_window_set_urgency_hint(window_, command.attention.has_value());
+      break;
+    case WindowOp::SetResizable:
+      gtk_window_set_resizable(window_, command.flag);
+      break;
+    case WindowOp::SetMaximizable:
+      maximizable_ = command.flag;
+      apply_functions();
+      break;
+    case WindowOp::SetMinimizable:
+      minimizable_ = command.flag;
+      apply_functions();
+      break;
+    case WindowOp::SetClosable:
+      gtk_window_set_deletable(window_, command.flag);
+      apply_functions();
+      break;
+    case WindowOp::SetTitle:
+      gtk_window_set_title(window_, command.text.c_str());
+      break;
+    case WindowOp::Maximize:
+      gtk_window_maximize(window_);
+      break;
+    case WindowOp::Unmaximize:
+      gtk_window_unmaximize(window_);
+      break;
+    case WindowOp::Minimize:
+      gtk_window_iconify(window_);
+      break;
+    case WindowOp::Unminimize:
+      gtk_window_deiconify(window_);
+      break;
+    case WindowOp::Show:
+      return show();
+    case WindowOp::Hide:
+      return hide();
+    case WindowOp::Close:
+      return close();
+    case WindowOp::SetDecorations:
+      gtk_window_set_decorated(window_, command.flag);
+      break;
+    case WindowOp::SetAlwaysOnTop:
+      gtk_window_set_keep_above(window_, command.flag);
+      break;
+    case WindowOp::SetContentProtected:
+      // X11 has no way to keep a window out of screen captures.
+      break;
+    case WindowOp::SetSize: {
+      const auto& size = *command.size;
+      gtk_window_resize(window_, std::max(1, logical(size.width, size.unit, factor)),
+                        std::max(1, logical(size.height, size.unit, factor)));
+      break;
+    }
+    case WindowOp::SetMinSize:
+    case WindowOp::SetMaxSize: {
+      std::optional<double> width;
+      std::optional<double> height;
+      if (command.size) {
+        width = logical(command.size->width, command.size->unit, factor);
+        height = logical(command.size->height, command.size->unit, factor);
+      }
+      (command.op == WindowOp::SetMinSize ? min_width_ : max_width_) = width;
+      (command.op == WindowOp::SetMinSize ? min_height_ : max_height_) = height;
+      apply_size_hints();
+      break;
+    }
+    case WindowOp::SetPosition: {
+      const auto& position = *command.position;
+      gtk_window_move(window_, logical(position.x, position.unit, factor), logical(position.y, position.unit, factor));
+      break;
+    }
+    case WindowOp::SetFullscreen:
+      if (command.flag) {
+        gtk_window_fullscreen(window_);
+      } else {
+        gtk_window_unfullscreen(window_);
+      }
+      break;
+    case WindowOp::SetFocus:
+      return set_focus();
+    case WindowOp::SetIcon: {
+      const Icon& icon = *command.icon;
+      GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                    static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+      g_bytes_unref(bytes);
+      gtk_window_set_icon(window_, pixbuf);
+      g_object_unref(pixbuf);
+      break;
+    }
+    case WindowOp::SetSkipTaskbar:
+      gtk_window_set_skip_taskbar_hint(window_, command.flag);
+      gtk_window_set_skip_pager_hint(window_, command.flag);
+      break;
+    case WindowOp::SetCursorGrab:
+      return grab_cursor(command.flag);
+    case WindowOp::SetCursorVisible:
+      cursor_visible_ = command.flag;
+      apply_cursor();
+      break;
+    case WindowOp::SetCursorIcon:
+      cursor_ = command.cursor;
+      apply_cursor();
+      break;
+    case WindowOp::SetCursorPosition:
+      return warp_cursor(*command.position);
+    case WindowOp::SetIgnoreCursorEvents:
+      if (command.flag) {
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(widget, nothing);
+        cairo_region_destroy(nothing);
+      } else {
+        gtk_widget_input_shape_combine_region(widget, nullptr);
+      }
+      break;
+    case WindowOp::StartDragging:
+      begin_move_drag();
+      break;
+    case WindowOp::Print:
+      print_page();
+      break;
+    default:
+      return tl::unexpected(std::string("not an operation of the window"));
+  }
+  return {};
+}
+
+void WebWindow::apply_size_hints() {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (min_width_ || min_height_) {
+    geometry.min_width = static_cast<int>(min_width_.value_or(0));
+    geometry.min_height = static_cast<int>(min_height_.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (max_width_ || max_height_) {
+    geometry.max_width = static_cast<int>(max_width_.value_or(G_MAXSHORT));
+    geometry.max_height = static_cast<int>(max_height_.value_or(G_MAXSHORT));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+// The window manager's own maximize, minimize and close functions follow the window's switches.
+void WebWindow::apply_functions() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return;
+  int disabled = 0;
+  if (!maximizable_) disabled |= GDK_FUNC_MAXIMIZE;
+  if (!minimizable_) disabled |= GDK_FUNC_MINIMIZE;
+  if (!gtk_window_get_deletable(window_)) disabled |= GDK_FUNC_CLOSE;
+  // With GDK_FUNC_ALL set, the other bits name the functions to take away.
+  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_ALL | disabled));
+}
+
+void WebWindow::apply_cursor() {
+  // The page draws into the web view's own window, whose cursor is the one shown.
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
+  if (!target) return;
+  GdkDisplay* display = gdk_window_get_display(target);
+  GdkCursor* cursor = cursor_visible_ ? gdk_cursor_new_from_name(display, cursor_css_names[static_cast<int>(cursor_)])
+                                      : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+  gdk_window_set_cursor(target, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+void WebWindow::center_on_monitor() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+// The print dialog runs a loop of its own; it starts after the command has been answered.
+void WebWindow::print_page() {
+  auto self = shared_from_this();
+  shell_.post([self] {
+    if (!self->alive()) return;
+    WebKitPrintOperation* operation = webkit_print_operation_new(self->view_);
+    webkit_print_operation_run_dialog(operation, self->window_);
+    g_object_unref(operation);
+  });
+}
+
+Status WebWindow::grab_cursor(bool grab) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return tl::unexpected(std::string(grab_failed));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  if (!grab) {
+    gdk_seat_ungrab(seat);
+    return {};
+  }
+  const GdkGrabStatus status =
+      gdk_seat_grab(seat, gdk, GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr);
+  if (status != GDK_GRAB_SUCCESS) return tl::unexpected(std::string(grab_failed));
+  return {};
+}
+
+Status WebWindow::warp_cursor(const PositionArgument& position) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return tl::unexpected(std::string(window_gone));
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(gdk, &origin_x, &origin_y);
+  const int factor = scale();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+  gdk_device_warp(pointer, gdk_window_get_screen(gdk), origin_x + logical(position.x, position.unit, factor),
+                  origin_y + logical(position.y, position.unit, factor));
+  return {};
+}
+
+void WebWindow::begin_move_drag() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  int root_x = 0;
+  int root_y = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
+  // The web view holds the implicit grab of the button press; the window manager needs the pointer.
+  gdk_seat_ungrab(seat);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, root_x, root_y, event_time(gdk));
+}
+
+}  // namespace velmora::platform::gtk
