@@ -200,13 +200,12 @@ Read<platform::Icon> icon_argument(const nlohmann::json& argument) {
   platform::Icon result{{}, *width, *height};
   result.rgba.reserve(rgba.size());
   for (const auto& byte : rgba) {
-    if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) {
-      if (byte.is_number_integer() || byte.is_number_float()) {
-        return fail<platform::Icon>(fmt::format("invalid value: {}, expected u8", describe(byte)));
-      }
+    auto value = u32_value(byte);
+    if (!value && !byte.is_number_integer()) {
       return fail<platform::Icon>(fmt::format("invalid type: {}, expected u8", describe(byte)));
     }
-    result.rgba.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+    if (!value || *value > 255) return fail<platform::Icon>(fmt::format("invalid value: {}, expected u8", describe(byte)));
+    result.rgba.push_back(static_cast<std::uint8_t>(*value));
   }
   return result;
 }
