@@ -2,7 +2,9 @@
 
 The client's main window loads http://localhost:PORT/?channel=desktop. Every page of the site runs
 the script a test hands to Site.script, and reports back with `report(value)`, which posts JSON to
-/report; tests read the reports in order with Site.next_report.
+/report; tests read the reports in order with Site.next_report. In the other direction a page awaits
+`nextCommand()`, which answers with the next value a test hands to Site.send. Further pages, built
+with page(), go into Site.pages under their path.
 """
 import json
 import os
@@ -13,26 +15,41 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 PORT = int(os.environ.get("VELMORA_E2E_PORT", "47213"))
 BIN = os.environ.get("VELMORA_E2E_BIN", "velmora_e2e")
 
-PAGE = """<!DOCTYPE html>
-<html lang="en"><head><meta charset="UTF-8"><title>Velmora site</title></head>
-<body>
-<script>
+HELPERS = """<script>
 function report(value) {
   return fetch('/report', { method: 'POST', body: JSON.stringify(value === undefined ? null : value) });
 }
 function settle(promise) {
   return promise.then((value) => ({ ok: value }), (error) => ({ error: String(error && error.message || error) }));
 }
-</script>
+function nextCommand() {
+  return fetch('/command').then((response) => response.json());
+}
+</script>"""
+
+PAGE = """<!DOCTYPE html>
+<html lang="en"><head><meta charset="UTF-8"><title>Velmora site</title></head>
+<body>
+""" + HELPERS + """
 %(body)s
 <script src="/test.js"></script>
 </body></html>
 """
 
+# How long a page's nextCommand() waits for the test before it gets null.
+COMMAND_WAIT = 60.0
+
+
+def page(script, body=""):
+    """A page of the site with the report helpers, its own body and an inline script."""
+    return ("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\"><title>Velmora site</title></head>\n"
+            f"<body>\n{HELPERS}\n{body}\n<script>\n{script}\n</script>\n</body></html>\n")
+
 
 class Site:
     def __init__(self, port=PORT):
         self.reports = queue.Queue()
+        self.commands = queue.Queue()
         self.requests = []
         self.body = ""
         self.script = "report('loaded');"
@@ -58,6 +75,12 @@ class Site:
                     self._send(200, "text/javascript", site.script.encode())
                 elif path in site.pages:
                     self._send(200, "text/html; charset=utf-8", site.pages[path].encode())
+                elif path == "/command":
+                    try:
+                        command = site.commands.get(timeout=COMMAND_WAIT)
+                    except queue.Empty:
+                        command = None
+                    self._send(200, "application/json", json.dumps(command).encode())
                 elif path == "/":
                     self._send(200, "text/html; charset=utf-8", (PAGE % {"body": site.body}).encode())
                 else:
@@ -77,6 +100,10 @@ class Site:
 
     def next_report(self, timeout=20.0):
         return self.reports.get(timeout=timeout)
+
+    def send(self, value):
+        """Answers the next nextCommand() of a page with this value."""
+        self.commands.put(value)
 
     def close(self):
         self.server.shutdown()
