@@ -272,6 +272,11 @@ guint32 server_time(GdkWindow* gdk) {
 
 }  // namespace
 
+guint32 WebWindow::user_time() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  return gdk ? server_time(gdk) : GDK_CURRENT_TIME;
+}
+
 void WebWindow::set_resize_cursor(ResizeEdge edge) {
   if (!alive()) return;
   // The web view draws into a window of its own, whose cursor is the one shown over the page.

@@ -57,6 +57,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status warp_cursor(const PositionArgument& position);
   void begin_move_drag();
   int scale() const;
+  // The time stamp for a request to the window manager: the current event's, else the X server's.
+  guint32 user_time() const;
   void ensure_mapped();
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);

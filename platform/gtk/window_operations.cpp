@@ -1,8 +1,4 @@
 // Page commands carried out on the GTK window.
-#include <gdk/gdkx.h>
-// Xlib defines Status as a macro for int; ours is a type.
-#undef Status
-
 #include <cmath>
 
 #include "platform/gtk/gtk_shell.hpp"
@@ -38,12 +34,6 @@ Monitor monitor_of(GdkMonitor* monitor) {
   result.position = {area.x * scale, area.y * scale};
   result.scale_factor = scale;
   return result;
-}
-
-guint32 event_time(GdkWindow* gdk) {
-  guint32 timestamp = gtk_get_current_event_time();
-  if (timestamp == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
-  return timestamp;
 }
 
 // Logical pixels from a page's size or position value.
@@ -385,7 +375,7 @@ void WebWindow::begin_move_drag() {
   gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
   // The web view holds the implicit grab of the button press; the window manager needs the pointer.
   gdk_seat_ungrab(seat);
-  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, root_x, root_y, event_time(gdk));
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, root_x, root_y, user_time());
 }
 
 }  // namespace velmora::platform::gtk
