@@ -1,0 +1,289 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/reply.hpp"
+#include "platform/gtk/web_window.hpp"
+#include "src/app.hpp"
+
+namespace velmora {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+// The injected globals as the splash page sees them: each test runs async function bodies in the real
+// page, one after the other, and reads back the JSON text each returns.
+
+constexpr const char* helpers = R"JS(
+  const waitFor = async (probe) => {
+    for (let i = 0; i < 400; i++) {
+      const value = probe();
+      if (value) return value;
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+    return null;
+  };
+  const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  // The bridge's own globals in creation order; the two UUID-named ones go by their role.
+  const fixed = ['ipc', '__APPSHELL_POST_MESSAGE__', '__APPSHELL_METADATA__', '__APPSHELL_PATTERN__',
+                 '__APPSHELL_IPC__', '__APPSHELL__', '__APPSHELL_INVOKE__'];
+  const role = (name) => !uuid.test(name) ? name : typeof window[name] === 'function' ? 'delivery' : 'registry';
+  const bridgeGlobals = () =>
+    Object.getOwnPropertyNames(window).filter((name) => fixed.includes(name) || uuid.test(name));
+  const registry = () => window[bridgeGlobals().find((name) => role(name) === 'registry')];
+  // Texts the page hands to the channel, stopped before the shell's relay on the document sees them.
+  const capture = () => {
+    const posted = [];
+    const listener = (event) => {
+      if (event.detail.startsWith('__WEBVIEW_')) return;
+      event.stopImmediatePropagation();
+      posted.push(JSON.parse(event.detail));
+    };
+    window.addEventListener('__appshell_ipc__', listener, true);
+    return { posted, stop: () => window.removeEventListener('__appshell_ipc__', listener, true) };
+  };
+)JS";
+
+struct PageRun {
+  platform::Shell* shell = nullptr;
+  WebKitWebView* view = nullptr;
+  std::vector<std::string> bodies;
+  std::vector<json> answers;
+  std::string error;
+};
+
+void close_all(platform::Shell& shell) {
+  for (const auto& window : shell.windows()) (void)window->close();
+}
+
+void run_next(PageRun& run);
+
+void on_body_done(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& run = *static_cast<PageRun*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (!value) {
+    run.error = error ? error->message : "no result";
+    if (error) g_error_free(error);
+    return close_all(*run.shell);
+  }
+  gchar* text = jsc_value_to_string(value);
+  run.answers.push_back(json::parse(text, nullptr, false));
+  g_free(text);
+  g_object_unref(value);
+  run_next(run);
+}
+
+void run_next(PageRun& run) {
+  if (run.answers.size() == run.bodies.size()) return close_all(*run.shell);
+  const std::string source = std::string(helpers) + run.bodies[run.answers.size()];
+  webkit_web_view_call_async_javascript_function(run.view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                 &on_body_done, &run);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_load_changed), data);
+  run_next(*static_cast<PageRun*>(data));
+}
+
+// Starts the real program, runs the bodies in the splash page once it has loaded, then closes every
+// window so that the program ends.
+PageRun run_in_splash_page(std::vector<std::string> bodies) {
+  PageRun run;
+  run.bodies = std::move(bodies);
+  platform::AppBuilder builder;
+  app::register_handlers(builder);
+  builder.setup([&run](platform::Shell& shell) {
+    run.shell = &shell;
+    auto splash = std::dynamic_pointer_cast<platform::gtk::WebWindow>(shell.find_window("splashscreen"));
+    if (!splash) {
+      run.error = "no splash window";
+      return close_all(shell);
+    }
+    run.view = splash->web_view();
+    g_signal_connect(run.view, "load-changed", G_CALLBACK(&on_load_changed), &run);
+  });
+  auto context = app::build_startup_context();
+  if (!context) {
+    run.error = context.error();
+    return run;
+  }
+  auto backend = platform::create_shell_backend();
+  auto status = builder.run(*context, *backend);
+  if (!status) run.error = status.error();
+  return run;
+}
+
+TEST(PageScripts, GlobalsComeIntoBeingInOrderWithTheirAttributes) {
+  const PageRun run = run_in_splash_page({R"JS(
+    const before = bridgeGlobals().map(role);
+    await __APPSHELL__.event.listen('kickoff', () => {});
+    const after = bridgeGlobals().map(role);
+    const describe = (object, name) => {
+      const d = Object.getOwnPropertyDescriptor(object, name);
+      return [d.writable, d.enumerable, d.configurable];
+    };
+    const attributes = {};
+    for (const name of bridgeGlobals()) attributes[role(name)] = describe(window, name);
+    attributes.callback = describe(window, '_' + __APPSHELL__.transformCallback(() => {}, true));
+    attributes.windows = describe(__APPSHELL_METADATA__, '__windows');
+    const deepFrozen = (object) => Object.isFrozen(object) &&
+        Object.values(object).every((value) => typeof value !== 'object' || deepFrozen(value));
+    return JSON.stringify({
+      before, after, attributes,
+      frozen: [Object.isFrozen(ipc), Object.isFrozen(__APPSHELL_IPC__), deepFrozen(__APPSHELL_PATTERN__)],
+      pattern: __APPSHELL_PATTERN__,
+      registryPrototype: Object.getPrototypeOf(registry()),
+    });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  const json& page = run.answers[0];
+  const json order = {"ipc",          "__APPSHELL_POST_MESSAGE__", "__APPSHELL_METADATA__",
+                      "__APPSHELL_PATTERN__", "__APPSHELL_IPC__", "__APPSHELL__",
+                      "__APPSHELL_INVOKE__",  "delivery"};
+  EXPECT_EQ(page["before"], order);
+  json with_registry = order;
+  with_registry.push_back("registry");
+  EXPECT_EQ(page["after"], with_registry) << "the first listen creates the registry";
+
+  // Defined with Object.defineProperty: neither writable, enumerable nor configurable. Assigned:
+  // all three. A callback property may be deleted but not overwritten.
+  const json fixed = {false, false, false};
+  const json assigned = {true, true, true};
+  const struct {
+    const char* name;
+    json attributes;
+  } cases[] = {
+      {"ipc", fixed},
+      {"__APPSHELL_POST_MESSAGE__", fixed},
+      {"__APPSHELL_METADATA__", fixed},
+      {"__APPSHELL_IPC__", fixed},
+      {"__APPSHELL__", assigned},
+      {"__APPSHELL_INVOKE__", assigned},
+      {"delivery", fixed},
+      {"registry", fixed},
+      {"callback", {false, false, true}},
+      {"windows", assigned},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page["attributes"][c.name], c.attributes) << c.name;
+  EXPECT_EQ(page["frozen"], json({true, true, true})) << "ipc, __APPSHELL_IPC__, __APPSHELL_PATTERN__";
+  EXPECT_EQ(page["pattern"], json({{"pattern", "brownfield"}}));
+  EXPECT_TRUE(page["registryPrototype"].is_null());
+}
+
+TEST(PageScripts, TransformCallbackRemovesAOnceCallbackBeforeCallingIt) {
+  const PageRun run = run_in_splash_page({R"JS(
+    const cases = [];
+    for (const once of [true, false]) {
+      const seen = [];
+      const id = __APPSHELL__.transformCallback((value) => seen.push([value, ('_' + id) in window]), once);
+      for (const value of [1, 2]) if (('_' + id) in window) window['_' + id](value);
+      cases.push({ once, seen, remains: ('_' + id) in window, uint32: id >>> 0 === id });
+    }
+    return JSON.stringify(cases);
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  EXPECT_EQ(run.answers[0], json::parse(R"([
+    {"once": true, "seen": [[1, false]], "remains": false, "uint32": true},
+    {"once": false, "seen": [[1, true], [2, true]], "remains": true, "uint32": true}
+  ])"));
+}
+
+TEST(PageScripts, InvokeLetsArgumentsOverrideTheEnvelopeAndInvokeGlobalDoesNot) {
+  const PageRun run = run_in_splash_page({R"JS(
+    const channel = capture();
+    __APPSHELL__.invoke('score', { callback: 5, error: 6, minute: 90 });
+    __APPSHELL__.invoke('score', { cmd: 'other', minute: 1 });
+    __APPSHELL_INVOKE__('score', { callback: 5, error: 6, minute: 90 });
+    __APPSHELL_INVOKE__({ cmd: 'whole', minute: 2 });
+    const refusal = await __APPSHELL_INVOKE__(42).then(() => 'resolved', (e) => [e instanceof Error, e.message]);
+    channel.stop();
+    const callbacks = (m) => typeof window['_' + m.callback] === 'function' &&
+        typeof window['_' + m.error] === 'function' ? 'registered' : [m.callback, m.error];
+    return JSON.stringify({
+      sent: channel.posted.map((m) => ({ cmd: m.cmd, minute: m.minute, callbacks: callbacks(m) })),
+      firstKeys: Object.keys(channel.posted[0]),
+      refusal,
+    });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  const json& page = run.answers[0];
+  EXPECT_EQ(page["sent"], json::parse(R"([
+    {"cmd": "score", "minute": 90, "callbacks": [5, 6]},
+    {"cmd": "other", "minute": 1, "callbacks": "registered"},
+    {"cmd": "score", "minute": 90, "callbacks": "registered"},
+    {"cmd": "whole", "minute": 2, "callbacks": "registered"}
+  ])")) << "nothing is posted for a number";
+  EXPECT_EQ(page["firstKeys"], json({"cmd", "callback", "error", "minute"}));
+  EXPECT_EQ(page["refusal"], json({true, "Invalid argument type."}));
+}
+
+TEST(PageScripts, ReplyToAMissingCallbackWarnsAndThrowsNothing) {
+  // One answer travels the whole way (the shell refuses the command into an error callback the page
+  // never registered); the other is the shell's reply script for a callback that is gone, run as is.
+  const std::string late_reply = json(bridge::reply_script(4242, R"("late")")).dump();
+  const PageRun run = run_in_splash_page({std::string(R"JS(
+    const warnings = [];
+    const warn = console.warn;
+    console.warn = (...args) => warnings.push(args.join(' '));
+    __APPSHELL__.invoke('nope', { callback: 11, error: 12 });
+    await waitFor(() => warnings.length);
+    let thrown = null;
+    try {
+      (0, eval)()JS") + late_reply + R"JS();
+    } catch (error) {
+      thrown = String(error);
+    }
+    console.warn = warn;
+    return JSON.stringify({ warnings, thrown });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  const json& page = run.answers[0];
+  EXPECT_TRUE(page["thrown"].is_null()) << page["thrown"];
+  EXPECT_THAT(page["warnings"].get<std::vector<std::string>>(),
+              ElementsAre(StartsWith("[APPSHELL] Couldn't find callback id 12 in window."),
+                          StartsWith("[APPSHELL] Couldn't find callback id 4242 in window.")));
+}
+
+TEST(PageScripts, LaterListenersAreCalledFirstEachWithItsOwnId) {
+  const PageRun run = run_in_splash_page({R"JS(
+    const calls = [];
+    for (const who of ['first', 'second']) {
+      await __APPSHELL__.event.listen('derby', (event) => calls.push({ who, id: event.id, event }));
+    }
+    await __APPSHELL__.event.emit('derby', { minute: 90 });
+    await waitFor(() => calls.length >= 2);
+    return JSON.stringify({
+      order: calls.map((call) => call.who),
+      ids: calls.map((call) => call.id),
+      registered: registry().derby.map((record) => record.id),
+      sameObject: calls.length === 2 && calls[0].event === calls[1].event,
+      payload: calls[0].event.payload,
+    });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  const json& page = run.answers[0];
+  EXPECT_EQ(page["order"], json({"second", "first"}));
+  ASSERT_EQ(page["registered"].size(), 2u);
+  EXPECT_NE(page["registered"][0], page["registered"][1]);
+  EXPECT_EQ(page["ids"], json({page["registered"][1], page["registered"][0]}));
+  EXPECT_TRUE(page["sameObject"]);
+  EXPECT_EQ(page["payload"], json({{"minute", 90}}));
+}
+
+}  // namespace
+}  // namespace velmora
