@@ -30,6 +30,35 @@ WindowEvent event_of(WindowEventKind kind) {
 
 guint32 server_time(GdkWindow* gdk);
 
+// Whether the window is on screen or minimized by the window manager, rather than left withdrawn.
+// GDK's own state is not enough: an unmap it did not ask for reads to it as an iconify, so on X11
+// the server is asked, and the window manager's WM_STATE tells a real iconify from a dropped map.
+bool shown_or_minimized(GdkWindow* gdk) {
+  if (!GDK_IS_X11_WINDOW(gdk)) return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const ::Window xid = GDK_WINDOW_XID(gdk);
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes{};
+  bool result = XGetWindowAttributes(xdisplay, xid, &attributes) == 0 || attributes.map_state == IsViewable;
+  if (!result) {
+    const Atom wm_state = gdk_x11_get_xatom_by_name_for_display(display, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(xdisplay, xid, wm_state, 0, 2, False, wm_state, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      result = format == 32 && items >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
+      XFree(data);
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return result;
+}
+
 constexpr const char* window_gone = "the window is gone";
 // How long a shown window may stay withdrawn before it is mapped again.
 constexpr guint remap_check_ms = 300;
@@ -149,7 +178,7 @@ Status WebWindow::show() {
 
 // Window managers may drop a map request that arrives while the unmap of an earlier hide is still
 // queued (openbox logs "Trying to manage unmapped window"), leaving a window that GTK shows as
-// visible but that never appears. A little later, a window still withdrawn is mapped again.
+// visible but that never appears. A little later, a window still not on screen is mapped again.
 void WebWindow::ensure_mapped() {
   if (remap_source_ != 0) return;
   std::weak_ptr<WebWindow> weak = weak_from_this();
@@ -162,7 +191,7 @@ void WebWindow::ensure_mapped() {
         self->remap_source_ = 0;
         if (!self->alive() || !gtk_widget_get_visible(GTK_WIDGET(self->window_))) return G_SOURCE_REMOVE;
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
-        if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN)) {
+        if (gdk && !shown_or_minimized(gdk)) {
           gdk_window_show(gdk);
           self->ensure_mapped();
         }
