@@ -1,0 +1,149 @@
+"""Page -> shell -> page round trips through the program's bridge against a raw WebKitGTK exchange.
+
+Usage (under a display, e.g. tests/with_display.sh /usr/bin/python3 bench/round_trip.py BENCH_DIR [RUNS]):
+BENCH_DIR holds the built velmora_round_trip (the real program, its site at http://localhost:PORT) and
+raw_webkit_round_trip. This script serves round_trip_page.html on that loopback port to both. The page
+times COUNT round trips of each exchange one after the other with performance.now(), after WARM_UP
+untimed ones, and posts the mean time of one round trip back. Each run is one fresh process; the two
+programs take turns, each round starting with the other one, after one discarded warm-up round.
+
+For each exchange it prints the median over runs of the time per round trip in microseconds, and its
+ratio against the raw exchange.
+"""
+
+import json
+import os
+import queue
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# The port the program's site address is built with (VELMORA_BENCH_PORT in bench/CMakeLists.txt).
+PORT = 47214
+COUNT = 2000
+WARM_UP = 200
+DEFAULT_RUNS = 7
+REPORT_TIMEOUT_SECONDS = 120
+EXIT_TIMEOUT_SECONDS = 20
+# The ratio the program aims to stay within; printed beside the measurement, never enforced.
+TARGET_RATIO = 1.10
+
+PAGE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "round_trip_page.html")
+SITE_ADDRESS = f"http://localhost:{PORT}/"
+
+# (label, program, key of the page's report)
+EXCHANGES = (
+    ("raw WebKitGTK exchange", "raw_webkit_round_trip", "exchange"),
+    ("invoke('nope'), application command", "velmora_round_trip", "command"),
+    ("app.getVersion(), module request", "velmora_round_trip", "module"),
+)
+PROGRAMS = ("velmora_round_trip", "raw_webkit_round_trip")
+
+
+class Site:
+    """The loopback site: the page at every address but /report, which takes the page's report."""
+
+    def __init__(self, page):
+        self.reports = queue.Queue()
+        site = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, content_type, data):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_GET(self):
+                if self.path.split("?", 1)[0] == "/":
+                    self._send(200, "text/html; charset=utf-8", page)
+                else:
+                    self._send(404, "text/plain", b"not found")
+
+            def do_POST(self):
+                data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                if self.path == "/report":
+                    site.reports.put(json.loads(data or b"null"))
+                self._send(204, "text/plain", b"")
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def run_once(site, bench_dir, name):
+    """Starts one program, waits for its page's report, stops the program and returns the report."""
+    command = [os.path.join(bench_dir, name)]
+    if name == "raw_webkit_round_trip":
+        command.append(SITE_ADDRESS)
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            report = site.reports.get(timeout=REPORT_TIMEOUT_SECONDS)
+        except queue.Empty:
+            report = {"error": "no report within the time limit"}
+        finally:
+            process.terminate()
+            try:
+                process.wait(timeout=EXIT_TIMEOUT_SECONDS)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if "error" in report:
+            errors.seek(0)
+            raise SystemExit(f"{name}: {report['error']}\n{errors.read().decode(errors='replace')}")
+    expected = "raw" if name == "raw_webkit_round_trip" else "program"
+    if report.get("kind") != expected:
+        raise SystemExit(f"{name}: the page reported as {report.get('kind')!r}")
+    return report
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    bench_dir = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_RUNS
+    with open(PAGE_PATH, "rb") as source:
+        page = source.read().replace(b"__WARM_UP__", str(WARM_UP).encode()).replace(b"__COUNT__", str(COUNT).encode())
+    site = Site(page)
+    times = {label: [] for label, _, _ in EXCHANGES}
+    try:
+        for round_number in range(runs + 1):
+            order = PROGRAMS if round_number % 2 == 0 else tuple(reversed(PROGRAMS))
+            for name in order:
+                report = run_once(site, bench_dir, name)
+                if round_number == 0:
+                    continue
+                for label, program, key in EXCHANGES:
+                    if program != name:
+                        continue
+                    times[label].append(report["means"][key] * 1000)
+    finally:
+        site.close()
+
+    print(f"{COUNT} round trips per run after {WARM_UP} untimed ones, {runs} runs per program")
+    figures = {}
+    for label, _, _ in EXCHANGES:
+        figures[label] = statistics.median(times[label])
+        spread = f"min {min(times[label]):.0f} us, max {max(times[label]):.0f} us"
+        print(f"{label}: median {figures[label]:.0f} us per round trip over {runs} runs ({spread})")
+    floor_label = EXCHANGES[0][0]
+    for label, _, _ in EXCHANGES[1:]:
+        ratio = figures[label] / figures[floor_label]
+        print(f"{label} / {floor_label} = {ratio:.2f}x (target <= {TARGET_RATIO:.2f}x)")
+
+
+if __name__ == "__main__":
+    main()

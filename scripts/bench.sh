@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks (Release, in build-bench/ or $BUILD_DIR) and runs them
+# all, each printing its figures and their ratio against a floor measured in the same run:
+#   local_scheme_bench   the local page scheme against Brotli alone and a plain copy (Google Benchmark)
+#   cold_start.py        start-up until the splash page has loaded, against a raw WebKitGTK window
+#   round_trip.py        page -> shell -> page round trips through the bridge, against a raw exchange
+# RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+build_dir=${BUILD_DIR:-build-bench}
+runs=${RUNS:-}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON >/dev/null
+cmake --build "$build_dir" --target local_scheme_bench velmora_start raw_webkit_start velmora_round_trip \
+  raw_webkit_round_trip
+
+echo "== local page scheme"
+"$build_dir/bench/local_scheme_bench"
+echo "== cold start"
+tests/with_display.sh /usr/bin/python3 bench/cold_start.py "$build_dir/bench" $runs
+echo "== bridge round trip"
+tests/with_display.sh /usr/bin/python3 bench/round_trip.py "$build_dir/bench" $runs
