@@ -45,8 +45,14 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(self.client.wait(20), 0)
 
     def test_closing_hidden_main_first_keeps_splash_and_process(self):
-        self.main.request_close()
-        wait_for(lambda: not any(w.title() == "Velmora" for w in self.client.windows()), what="main gone")
+        # A close request that reaches the client before its loop runs can be lost inside GDK, so
+        # the request is repeated until the window has gone.
+        def main_gone():
+            if any(w.title() == "Velmora" for w in self.client.windows()):
+                self.main.request_close()
+                return False
+            return True
+        wait_for(main_gone, interval=1.0, what="main gone")
         self.assertTrue(self.client.running())
         self.assertTrue(self.splash.mapped())
         self.splash.close()
