@@ -1,0 +1,195 @@
+// Feeds arbitrary text to the bridge as a message posted by three pages: the local splash page, the
+// site on its configured host, and a site on a host the remote access list does not name. The bridge
+// runs against the in-memory shell, whose pool tasks and main-queue closures are drained after each
+// message; nothing is opened or shown for real.
+//
+// What comes back must be one of the bridge's own script forms: a reply that calls the message's
+// success or error callback with a JSON value (at most one, and only in the sending page), the console
+// error of an unreadable message, or the event and window-list scripts of the Event and Window modules.
+// Every readable request is answered once, unless the page that sent it is gone by then.
+// A page on an unlisted host gets its refusal and nothing else happens.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/bridge.hpp"
+#include "bridge/message.hpp"
+#include "bridge/reply.hpp"
+#include "config/app_config.hpp"
+#include "config/semver.hpp"
+#include "config/shell_open_rule.hpp"
+#include "config/startup_context.hpp"
+#include "pages/page_store.hpp"
+#include "src/invoke.hpp"
+#include "tests/support/fake_shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+using velmora::testing::FakeShell;
+using velmora::testing::FakeWindow;
+
+constexpr std::string_view splash_url = "appshell://localhost/splashscreen.html";
+constexpr std::string_view unlisted_url = "https://elsewhere.example/match?id=1";
+constexpr std::string_view reply_prefix = "(function(){var f=window[\"_";
+constexpr std::string_view reply_call = "\"];if(f){f(";
+constexpr std::string_view reply_warning = ");}else{console.warn(\"[APPSHELL] Couldn't find callback id ";
+constexpr std::string_view console_error_prefix = "console.error(\"JSON error: ";
+constexpr std::string_view refusal_prefix = "Scope not defined for URL `";
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The start-up context as the program assembles it (app.cpp, which also starts the GTK backend that
+// this target does not link).
+const velmora::config::StartupContext& context() {
+  namespace config = velmora::config;
+  static const config::StartupContext built = [] {
+    auto version = config::parse_semver(config::package_info().version);
+    auto shell_open = config::ShellOpenRule::create(config::shell_open_pattern);
+    require(version.has_value() && shell_open.has_value());
+    return config::StartupContext{config::app_config(),          velmora::pages::PageStore::embedded(),
+                                  config::default_window_icon(), config::tray_icon(),
+                                  config::package_info(),        std::move(*version),
+                                  std::move(*shell_open)};
+  }();
+  return built;
+}
+
+struct Reply {
+  std::uint64_t callback;
+  json value;
+};
+
+// Reads a reply script back and requires that the bridge, given the same callback and value, writes
+// exactly the same script; a reply that is not of that form reads as nothing.
+std::optional<Reply> read_reply(const std::string& script) {
+  if (!script.starts_with(reply_prefix)) return std::nullopt;
+  const std::size_t id_start = reply_prefix.size();
+  const std::size_t id_end = script.find(reply_call, id_start);
+  require(id_end != std::string::npos && id_end > id_start && id_end - id_start <= 20);
+  std::uint64_t callback = 0;
+  for (std::size_t i = id_start; i < id_end; ++i) {
+    require(script[i] >= '0' && script[i] <= '9');
+    callback = callback * 10 + static_cast<std::uint64_t>(script[i] - '0');
+  }
+  const std::size_t value_start = id_end + reply_call.size();
+  const std::size_t value_end = script.rfind(reply_warning);
+  require(value_end != std::string::npos && value_end > value_start);
+  std::string embedded = script.substr(value_start, value_end - value_start);
+  if (embedded.starts_with("JSON.parse('")) {
+    std::string text;
+    for (std::size_t i = 12; i + 2 < embedded.size(); ++i) {
+      if (embedded[i] == '\\') ++i;
+      text += embedded[i];
+    }
+    embedded = std::move(text);
+  }
+  json value = json::parse(embedded, nullptr, false);
+  require(!value.is_discarded());
+  require(velmora::bridge::reply_script(callback, value.dump()) == script);
+  return Reply{callback, std::move(value)};
+}
+
+// The fixed beginnings of the event and window-list scripts, named by this bridge's delivery names.
+std::vector<std::string> event_script_prefixes(const velmora::bridge::DeliveryNames& names) {
+  const std::string function = json(names.function).dump();
+  const std::string registry = json(names.registry).dump();
+  return {"(function(){var f=window[" + function + "];if(f){f({event:",
+          "(function(){if(window[" + registry + "]===void 0){",
+          "(function(){var r=window[" + registry + "];var l=r&&r[",
+          "(function(){var m=window.__APPSHELL_METADATA__;if(m){m.__windows="};
+}
+
+bool is_event_script(const std::string& script, const std::vector<std::string>& prefixes) {
+  for (const auto& prefix : prefixes) {
+    if (script.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+enum class Sender { Local, ListedSite, UnlistedSite };
+
+void post_from(Sender sender, std::string_view text) {
+  FakeShell shell;
+  std::shared_ptr<FakeWindow> window;
+  if (sender == Sender::Local) {
+    shell.add_window("main", velmora::config::main_window_url(), false);
+    window = shell.add_window("splashscreen", std::string(splash_url));
+  } else {
+    window = shell.add_window("main", sender == Sender::ListedSite ? velmora::config::main_window_url()
+                                                                   : std::string(unlisted_url));
+    shell.add_window("splashscreen", std::string(splash_url));
+  }
+  velmora::bridge::Bridge bridge(context(), shell, [&shell](velmora::bridge::Request request) {
+    velmora::app::handle_invoke(shell, std::move(request));
+  });
+  bridge.handle_message(*window, text);
+  shell.run_pending();
+
+  const auto message = velmora::bridge::parse_message(text);
+  const bool mouse = text == velmora::bridge::left_mouse_down_text || text == velmora::bridge::mouse_move_text;
+  const auto prefixes = event_script_prefixes(bridge.events().names());
+  const std::vector<std::string> sent = window->scripts();
+
+  std::size_t replies = 0;
+  std::size_t console_errors = 0;
+  for (const std::string& script : sent) {
+    if (const auto reply = read_reply(script)) {
+      require(message.has_value());
+      require(reply->callback == message->callback || reply->callback == message->error);
+      ++replies;
+    } else if (script.starts_with(console_error_prefix)) {
+      ++console_errors;
+    } else {
+      require(is_event_script(script, prefixes));
+    }
+  }
+  // Other windows hear events at most; answers go to the page that asked.
+  for (const auto& other : shell.windows()) {
+    if (other.get() == window.get()) continue;
+    for (const std::string& script : std::static_pointer_cast<FakeWindow>(other)->scripts()) {
+      require(is_event_script(script, prefixes));
+    }
+  }
+
+  if (mouse) {
+    require(sent.empty());
+    return;
+  }
+  if (!message) {
+    require(sent.size() == 1 && console_errors == 1);
+    return;
+  }
+  require(console_errors == 0);
+  if (message->cmd == "__initialized") {
+    require(sent.empty());
+    return;
+  }
+  // The answer is dropped only when the sending window itself went away first (a page may close it).
+  require(replies == 1 || (replies == 0 && !window->alive()));
+  if (sender == Sender::UnlistedSite) {
+    require(sent.size() == 1);
+    const auto reply = read_reply(sent.front());
+    require(reply->callback == message->error);
+    require(reply->value.is_string() &&
+            reply->value.get<std::string>().starts_with(std::string(refusal_prefix) + std::string(unlisted_url) + "`"));
+    require(shell.calls().empty() && shell.opened.empty() && shell.windows().size() == 2);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (const Sender sender : {Sender::Local, Sender::ListedSite, Sender::UnlistedSite}) post_from(sender, text);
+  return 0;
+}
