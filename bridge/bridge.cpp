@@ -21,8 +21,9 @@ constexpr const char* not_allowed = "Not allowed by the scope";
 constexpr const char* plugin_not_found = "plugin {} not found";
 
 bool is_local(std::string_view url) {
+  // The local origin never changes: parsed once, not for every message.
+  static const std::optional<config::UrlParts> local = config::parse_url(pages::local_prefix);
   const auto page = config::parse_url(url);
-  const auto local = config::parse_url(pages::local_prefix);
   return page && local && page->scheme == local->scheme && page->host == local->host && page->port == local->port;
 }
 

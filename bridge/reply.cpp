@@ -1,14 +1,21 @@
 #include "bridge/reply.hpp"
 
-#include <fmt/format.h>
+#include <string_view>
 
 namespace velmora::bridge {
 
 namespace {
-constexpr const char* missing_callback_warning =
-    "[APPSHELL] Couldn't find callback id {} in window. This happens when the page is reloaded while the "
-    "shell is still running an asynchronous operation.";
-}
+// The warning as a JSON string literal, around the callback id. No character of either part needs an
+// escape in JSON, so the literal is the text between double quotes.
+constexpr std::string_view warning_head = "\"[APPSHELL] Couldn't find callback id ";
+constexpr std::string_view warning_tail =
+    " in window. This happens when the page is reloaded while the shell is still running an asynchronous "
+    "operation.\"";
+constexpr std::string_view script_head = "(function(){var f=window[\"_";
+constexpr std::string_view script_call = "\"];if(f){f(";
+constexpr std::string_view script_warn = ");}else{console.warn(";
+constexpr std::string_view script_tail = ");}})();";
+}  // namespace
 
 std::string embed_json(const std::string& json_text) {
   if (json_text.size() > reply_literal_limit && (json_text.front() == '{' || json_text.front() == '[')) {
@@ -24,10 +31,16 @@ std::string embed_json(const std::string& json_text) {
   return json_text;
 }
 
+// Runs once per answer: put together by appending, without a formatter or a JSON encoder.
 std::string reply_script(std::uint64_t callback_id, const std::string& json_text) {
-  const std::string warning = nlohmann::json(fmt::format(missing_callback_warning, callback_id)).dump();
-  return fmt::format("(function(){{var f=window[\"_{0}\"];if(f){{f({1});}}else{{console.warn({2});}}}})();",
-                     callback_id, embed_json(json_text), warning);
+  const std::string id = std::to_string(callback_id);
+  const std::string value = embed_json(json_text);
+  std::string script;
+  script.reserve(script_head.size() + script_call.size() + script_warn.size() + warning_head.size() +
+                 warning_tail.size() + script_tail.size() + 2 * id.size() + value.size());
+  script.append(script_head).append(id).append(script_call).append(value).append(script_warn);
+  script.append(warning_head).append(id).append(warning_tail).append(script_tail);
+  return script;
 }
 
 }  // namespace velmora::bridge

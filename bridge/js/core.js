@@ -1,6 +1,8 @@
 (function () {
+  // One one-element array, refilled for every id rather than allocated for each.
+  const idBuffer = new Uint32Array(1);
   function uid() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    return window.crypto.getRandomValues(idBuffer)[0];
   }
 
   function transformCallback(callback, once) {

@@ -54,6 +54,13 @@ TEST(ReplyEncoding, ScriptWarnsWhenTheCallbackIsGone) {
   EXPECT_THAT(script, HasSubstr("console.warn(\"[APPSHELL] Couldn't find callback id 42 in window."));
 }
 
+TEST(ReplyEncoding, ScriptIsTheCallOrTheWarningWordForWord) {
+  EXPECT_EQ(bridge::reply_script(18446744073709551615u, R"("it's")"),
+            "(function(){var f=window[\"_18446744073709551615\"];if(f){f(\"it's\");}else{console.warn("
+            "\"[APPSHELL] Couldn't find callback id 18446744073709551615 in window. This happens when the page is "
+            "reloaded while the shell is still running an asynchronous operation.\");}})();");
+}
+
 TEST(Resolver, AnswersOnceAndSendsUnserializableValuesToTheErrorCallback) {
   testing::FakeShell shell;
   auto window = shell.add_window("main");
