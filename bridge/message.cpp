@@ -50,7 +50,8 @@ tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
   nlohmann::json object;
   try {
     object = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors and numbers too large for a double (out_of_range) alike.
     // The parser's own words, without the library's exception tag.
     std::string what = e.what();
     if (auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos) {

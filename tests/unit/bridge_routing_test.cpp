@@ -102,6 +102,8 @@ TEST(BridgeRouting, MalformedMessagesGoToTheConsoleOnly) {
       {R"({"callback":1,"error":2})", "JSON error: missing field `cmd`"},
       {R"({"cmd":3,"callback":1,"error":2})", "JSON error: invalid type"},
       {R"({"cmd":"x","callback":-1,"error":2})", "JSON error: invalid value"},
+      {R"({"cmd":"x","callback":1,"error":2,"payload":1e999})", "JSON error: number overflow"},
+      {"7000000000e0000000000065936054498527951067", "JSON error: number overflow"},
       {R"({"cmd":"x","callback":1.5,"error":2})", "JSON error: invalid type"},
       {R"({"cmd":"x","callback":1,"error":18446744073709551616})", "JSON error: invalid type"},
       {R"([1,2])", "JSON error: invalid type"},
