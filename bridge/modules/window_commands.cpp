@@ -72,10 +72,6 @@ namespace {
 
 using platform::CursorIcon;
 
-// Window sizes and positions are 16-bit quantities on X11; anything outside is refused rather
-// than wrapped.
-constexpr double max_extent = 32767;
-constexpr double min_coordinate = -32768;
 // An icon larger than this on either side is refused; no window system shows one so large.
 constexpr std::uint32_t max_icon_side = 1024;
 
@@ -143,9 +139,9 @@ Read<platform::SizeArgument> size_argument(const nlohmann::json& argument) {
   if (!data) return fail<platform::SizeArgument>(data.error());
   if (auto object = object_of(**data, "a size"); !object) return fail<platform::SizeArgument>(object.error());
   // Below one pixel a logical size would round to nothing.
-  auto width = coordinate(**data, "width", *unit, 1, max_extent);
+  auto width = coordinate(**data, "width", *unit, 1, max_window_extent);
   if (!width) return fail<platform::SizeArgument>(width.error());
-  auto height = coordinate(**data, "height", *unit, 1, max_extent);
+  auto height = coordinate(**data, "height", *unit, 1, max_window_extent);
   if (!height) return fail<platform::SizeArgument>(height.error());
   return platform::SizeArgument{*unit, *width, *height};
 }
@@ -156,9 +152,9 @@ Read<platform::PositionArgument> position_argument(const nlohmann::json& argumen
   auto data = field(argument, "data");
   if (!data) return fail<platform::PositionArgument>(data.error());
   if (auto object = object_of(**data, "a position"); !object) return fail<platform::PositionArgument>(object.error());
-  auto x = coordinate(**data, "x", *unit, min_coordinate, max_extent);
+  auto x = coordinate(**data, "x", *unit, min_window_coordinate, max_window_extent);
   if (!x) return fail<platform::PositionArgument>(x.error());
-  auto y = coordinate(**data, "y", *unit, min_coordinate, max_extent);
+  auto y = coordinate(**data, "y", *unit, min_window_coordinate, max_window_extent);
   if (!y) return fail<platform::PositionArgument>(y.error());
   return platform::PositionArgument{*unit, *x, *y};
 }

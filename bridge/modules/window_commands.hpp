@@ -12,6 +12,11 @@
 
 namespace velmora::bridge::modules {
 
+// Window sizes and positions are 16-bit quantities on X11; values outside are refused rather than
+// wrapped.
+inline constexpr double max_window_extent = 32767;
+inline constexpr double min_window_coordinate = -32768;
+
 // What a window command takes as its payload.
 enum class PayloadKind { None, Bool, String, Size, OptionalSize, Position, Attention, Icon, Cursor };
 

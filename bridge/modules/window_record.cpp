@@ -9,9 +9,6 @@ namespace velmora::bridge::modules {
 
 namespace {
 
-// The largest width or height a window may be given, as on X11.
-constexpr double max_extent = 32767;
-
 // Reads the optional field `name` into `target`, leaving it as it is when absent or null.
 class RecordReader {
  public:
@@ -28,14 +25,14 @@ class RecordReader {
   }
   // A coordinate: any finite number within the window system's range.
   void number(const char* name, std::optional<double>& target) {
-    if (auto value = present(name)) take(bounded(*value, -max_extent - 1, max_extent), target);
+    if (auto value = present(name)) take(bounded(*value, min_window_coordinate, max_window_extent), target);
   }
   // A size: at least one pixel.
   void extent(const char* name, double& target) {
-    if (auto value = present(name)) take(bounded(*value, 1, max_extent), target);
+    if (auto value = present(name)) take(bounded(*value, 1, max_window_extent), target);
   }
   void extent(const char* name, std::optional<double>& target) {
-    if (auto value = present(name)) take(bounded(*value, 1, max_extent), target);
+    if (auto value = present(name)) take(bounded(*value, 1, max_window_extent), target);
   }
 
   const std::optional<std::string>& failure() const { return failure_; }

@@ -308,25 +308,38 @@ guint32 WebWindow::user_time() const {
 
 void WebWindow::set_resize_cursor(ResizeEdge edge) {
   if (!alive()) return;
+  set_view_cursor(info_for(edge).cursor);
+}
+
+void WebWindow::set_view_cursor(const char* name) {
   // The web view draws into a window of its own, whose cursor is the one shown over the page.
   GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
   if (!target) return;
-  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(target), info_for(edge).cursor);
+  GdkDisplay* display = gdk_window_get_display(target);
+  GdkCursor* cursor =
+      name ? gdk_cursor_new_from_name(display, name) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
   gdk_window_set_cursor(target, cursor);
   if (cursor) g_object_unref(cursor);
 }
 
-void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (!alive()) return;
+std::optional<std::pair<int, int>> WebWindow::release_pointer() {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk) return;
+  if (!gdk) return std::nullopt;
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
   int root_x = 0;
   int root_y = 0;
   gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
   // The web view holds the implicit grab of the button press; the window manager needs the pointer.
   gdk_seat_ungrab(seat);
-  gtk_window_begin_resize_drag(window_, info_for(edge).gdk, GDK_BUTTON_PRIMARY, root_x, root_y, server_time(gdk));
+  return std::make_pair(root_x, root_y);
+}
+
+void WebWindow::begin_resize_drag(ResizeEdge edge) {
+  if (!alive()) return;
+  const auto pointer = release_pointer();
+  if (!pointer) return;
+  gtk_window_begin_resize_drag(window_, info_for(edge).gdk, GDK_BUTTON_PRIMARY, pointer->first, pointer->second,
+                               user_time());
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "config/startup_context.hpp"
 #include "platform/shell.hpp"
@@ -51,6 +53,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void apply_size_hints();
   void apply_functions();
   void apply_cursor();
+  // Shows the named CSS cursor over the page, or none when `name` is null.
+  void set_view_cursor(const char* name);
+  // Ends the web view's pointer grab so the window manager can take a drag; the pointer's root position.
+  std::optional<std::pair<int, int>> release_pointer();
   void center_on_monitor();
   void print_page();
   Status grab_cursor(bool grab);

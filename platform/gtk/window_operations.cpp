@@ -304,14 +304,7 @@ void WebWindow::apply_functions() {
 }
 
 void WebWindow::apply_cursor() {
-  // The page draws into the web view's own window, whose cursor is the one shown.
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
-  if (!target) return;
-  GdkDisplay* display = gdk_window_get_display(target);
-  GdkCursor* cursor = cursor_visible_ ? gdk_cursor_new_from_name(display, cursor_css_names[static_cast<int>(cursor_)])
-                                      : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
-  gdk_window_set_cursor(target, cursor);
-  if (cursor) g_object_unref(cursor);
+  set_view_cursor(cursor_visible_ ? cursor_css_names[static_cast<int>(cursor_)] : nullptr);
 }
 
 void WebWindow::center_on_monitor() {
@@ -367,15 +360,9 @@ Status WebWindow::warp_cursor(const PositionArgument& position) {
 }
 
 void WebWindow::begin_move_drag() {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk) return;
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
-  int root_x = 0;
-  int root_y = 0;
-  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
-  // The web view holds the implicit grab of the button press; the window manager needs the pointer.
-  gdk_seat_ungrab(seat);
-  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, root_x, root_y, user_time());
+  const auto pointer = release_pointer();
+  if (!pointer) return;
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, pointer->first, pointer->second, user_time());
 }
 
 }  // namespace velmora::platform::gtk
