@@ -5,8 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/gtk/web_window.hpp"
-#include "src/app.hpp"
+#include "tests/engine/engine_support.hpp"
 
 namespace velmora {
 namespace {
@@ -15,17 +14,6 @@ using nlohmann::json;
 
 // Page API calls from embedded pages: the splash page and a window it creates, both local pages.
 // Each step runs in one page and hands its JSON answer to the next step.
-
-constexpr const char* wait_helper = R"JS(
-  const waitFor = async (probe) => {
-    for (let i = 0; i < 400; i++) {
-      const value = probe();
-      if (value) return value;
-      await new Promise((resolve) => setTimeout(resolve, 25));
-    }
-    return null;
-  };
-)JS";
 
 // In the splash page: its version line, a few window commands on itself, then a new local window.
 constexpr const char* splash_first = R"JS(
@@ -73,87 +61,42 @@ struct Session {
   std::string error;
 };
 
-void close_all(platform::Shell& shell) {
-  for (const auto& window : shell.windows()) (void)window->close();
-}
-
-WebKitWebView* view_of(platform::Shell& shell, const char* label) {
-  auto window = std::dynamic_pointer_cast<platform::gtk::WebWindow>(shell.find_window(label));
-  return window ? window->web_view() : nullptr;
-}
-
-struct Step {
-  Session* run;
-  std::function<void()> next;
-};
-
-void on_step_done(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Step> step(static_cast<Step*>(data));
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (!value) {
-    step->run->error = error ? error->message : "no result";
-    if (error) g_error_free(error);
-    return close_all(*step->run->shell);
-  }
-  gchar* text = jsc_value_to_string(value);
-  step->run->answers.push_back(json::parse(text, nullptr, false));
-  g_free(text);
-  g_object_unref(value);
-  step->next();
-}
-
-void run_in(WebKitWebView* view, const char* body, Session& run, std::function<void()> next) {
-  const std::string source = std::string(wait_helper) + body;
-  webkit_web_view_call_async_javascript_function(view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                 &on_step_done, new Step{&run, std::move(next)});
-}
-
-// Runs `then` once the view has finished loading its page.
-void when_loaded(WebKitWebView* view, std::function<void()> then) {
-  if (!webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view)) return then();
-  auto* pending = new std::function<void()>(std::move(then));
-  g_signal_connect_data(
-      view, "load-changed",
-      G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        auto* callback = static_cast<std::function<void()>*>(data);
-        g_signal_handlers_disconnect_by_data(v, data);
-        (*callback)();
-        delete callback;
-      }),
-      pending, nullptr, GConnectFlags(0));
+// Runs the body in the page, keeps its answer, then goes on with `next`; an error ends the program.
+void step(Session& run, WebKitWebView* view, const char* body, std::function<void()> next) {
+  testing::call_in_page(view, std::string(testing::wait_for_js) + body,
+                        [&run, next = std::move(next)](testing::PageAnswer answer) {
+                          if (!answer) {
+                            run.error = answer.error();
+                            return testing::close_all(*run.shell);
+                          }
+                          run.answers.push_back(std::move(*answer));
+                          next();
+                        });
 }
 
 TEST(LocalPages, CallTheModulesAndReachEveryWindow) {
   Session run;
-  platform::AppBuilder builder;
-  app::register_handlers(builder);
-  builder.setup([&](platform::Shell& shell) {
+  auto status = testing::run_client([&run](platform::Shell& shell) {
     run.shell = &shell;
-    WebKitWebView* splash = view_of(shell, "splashscreen");
+    WebKitWebView* splash = testing::web_view_of(shell, "splashscreen");
     ASSERT_TRUE(splash);
-    when_loaded(splash, [&run, &shell, splash] {
-      run_in(splash, splash_first, run, [&run, &shell, splash] {
-        WebKitWebView* second = view_of(shell, "second");
+    testing::when_loaded(splash, [&run, &shell, splash] {
+      step(run, splash, splash_first, [&run, &shell, splash] {
+        WebKitWebView* second = testing::web_view_of(shell, "second");
         if (!second) {
           run.error = "no second window";
-          return close_all(shell);
+          return testing::close_all(shell);
         }
-        when_loaded(second, [&run, &shell, splash, second] {
-          run_in(second, second_listens, run, [&run, &shell, splash, second] {
-            run_in(splash, splash_emits, run, [&run, &shell, second] {
-              run_in(second, second_received, run, [&shell] { close_all(shell); });
+        testing::when_loaded(second, [&run, &shell, splash, second] {
+          step(run, second, second_listens, [&run, &shell, splash, second] {
+            step(run, splash, splash_emits, [&run, &shell, second] {
+              step(run, second, second_received, [&shell] { testing::close_all(shell); });
             });
           });
         });
       });
     });
   });
-  auto context = app::build_startup_context();
-  ASSERT_TRUE(context) << context.error();
-  auto backend = platform::create_shell_backend();
-  auto status = builder.run(*context, *backend);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
 

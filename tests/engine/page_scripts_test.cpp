@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/reply.hpp"
-#include "platform/gtk/web_window.hpp"
-#include "src/app.hpp"
+#include "tests/engine/engine_support.hpp"
 
 namespace velmora {
 namespace {
@@ -23,14 +22,6 @@ using ::testing::StartsWith;
 // page, one after the other, and reads back the JSON text each returns.
 
 constexpr const char* helpers = R"JS(
-  const waitFor = async (probe) => {
-    for (let i = 0; i < 400; i++) {
-      const value = probe();
-      if (value) return value;
-      await new Promise((resolve) => setTimeout(resolve, 25));
-    }
-    return null;
-  };
   const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
   // The bridge's own globals in creation order; the two UUID-named ones go by their role.
   const fixed = ['ipc', '__APPSHELL_POST_MESSAGE__', '__APPSHELL_METADATA__', '__APPSHELL_PATTERN__',
@@ -60,39 +51,18 @@ struct PageRun {
   std::string error;
 };
 
-void close_all(platform::Shell& shell) {
-  for (const auto& window : shell.windows()) (void)window->close();
-}
-
-void run_next(PageRun& run);
-
-void on_body_done(GObject* view, GAsyncResult* result, gpointer data) {
-  auto& run = *static_cast<PageRun*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (!value) {
-    run.error = error ? error->message : "no result";
-    if (error) g_error_free(error);
-    return close_all(*run.shell);
-  }
-  gchar* text = jsc_value_to_string(value);
-  run.answers.push_back(json::parse(text, nullptr, false));
-  g_free(text);
-  g_object_unref(value);
-  run_next(run);
-}
-
+// Runs the bodies one after the other; the program ends after the last one or at the first error.
 void run_next(PageRun& run) {
-  if (run.answers.size() == run.bodies.size()) return close_all(*run.shell);
-  const std::string source = std::string(helpers) + run.bodies[run.answers.size()];
-  webkit_web_view_call_async_javascript_function(run.view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                 &on_body_done, &run);
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_load_changed), data);
-  run_next(*static_cast<PageRun*>(data));
+  if (run.answers.size() == run.bodies.size()) return testing::close_all(*run.shell);
+  const std::string source = std::string(testing::wait_for_js) + helpers + run.bodies[run.answers.size()];
+  testing::call_in_page(run.view, source, [&run](testing::PageAnswer answer) {
+    if (!answer) {
+      run.error = answer.error();
+      return testing::close_all(*run.shell);
+    }
+    run.answers.push_back(std::move(*answer));
+    run_next(run);
+  });
 }
 
 // Starts the real program, runs the bodies in the splash page once it has loaded, then closes every
@@ -100,25 +70,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 PageRun run_in_splash_page(std::vector<std::string> bodies) {
   PageRun run;
   run.bodies = std::move(bodies);
-  platform::AppBuilder builder;
-  app::register_handlers(builder);
-  builder.setup([&run](platform::Shell& shell) {
+  auto status = testing::run_client([&run](platform::Shell& shell) {
     run.shell = &shell;
-    auto splash = std::dynamic_pointer_cast<platform::gtk::WebWindow>(shell.find_window("splashscreen"));
-    if (!splash) {
+    run.view = testing::web_view_of(shell, "splashscreen");
+    if (!run.view) {
       run.error = "no splash window";
-      return close_all(shell);
+      return testing::close_all(shell);
     }
-    run.view = splash->web_view();
-    g_signal_connect(run.view, "load-changed", G_CALLBACK(&on_load_changed), &run);
+    testing::when_loaded(run.view, [&run] { run_next(run); });
   });
-  auto context = app::build_startup_context();
-  if (!context) {
-    run.error = context.error();
-    return run;
-  }
-  auto backend = platform::create_shell_backend();
-  auto status = builder.run(*context, *backend);
   if (!status) run.error = status.error();
   return run;
 }

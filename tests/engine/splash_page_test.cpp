@@ -3,9 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/gtk/web_window.hpp"
-#include "src/app.hpp"
 #include "src/utils.hpp"
+#include "tests/engine/engine_support.hpp"
 
 namespace velmora {
 namespace {
@@ -36,58 +35,24 @@ constexpr const char* probe = R"JS(
   });
 )JS";
 
-struct Probe {
-  std::string result;
-  std::string error;
-  platform::Shell* shell = nullptr;
-};
-
-void close_all(platform::Shell& shell) {
-  for (const auto& window : shell.windows()) (void)window->close();
-}
-
-void on_probe_done(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* probe = static_cast<Probe*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) {
-    gchar* text = jsc_value_to_string(value);
-    probe->result = text;
-    g_free(text);
-    g_object_unref(value);
-  } else {
-    probe->error = error ? error->message : "no result";
-    if (error) g_error_free(error);
-  }
-  close_all(*probe->shell);
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, &on_probe_done,
-                                                 data);
-}
-
 TEST(SplashPage, LoadsItsLogoAndSpinnerThroughTheLocalScheme) {
-  Probe result;
-  platform::AppBuilder builder;
-  app::register_handlers(builder);
-  builder.setup([&](platform::Shell& shell) {
+  testing::PageAnswer result = tl::unexpected(std::string("the page was not probed"));
+  auto status = testing::run_client([&result](platform::Shell& shell) {
     app::apply_frame_shadow(shell);
-    result.shell = &shell;
-    auto splash = std::dynamic_pointer_cast<platform::gtk::WebWindow>(shell.find_window("splashscreen"));
+    WebKitWebView* splash = testing::web_view_of(shell, "splashscreen");
     ASSERT_TRUE(splash);
-    g_signal_connect(splash->web_view(), "load-changed", G_CALLBACK(&on_load_changed), &result);
+    testing::when_loaded(splash, [&result, &shell, splash] {
+      testing::call_in_page(splash, probe, [&result, &shell](testing::PageAnswer answer) {
+        result = std::move(answer);
+        testing::close_all(shell);
+      });
+    });
   });
-  auto context = app::build_startup_context();
-  ASSERT_TRUE(context) << context.error();
-  auto backend = platform::create_shell_backend();
-  auto status = builder.run(*context, *backend);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
 
-  ASSERT_EQ(result.error, "");
-  const auto page = nlohmann::json::parse(result.result);
+  ASSERT_TRUE(result) << result.error();
+  const nlohmann::json& page = *result;
   EXPECT_EQ(page["href"], "appshell://localhost/splashscreen.html");
   EXPECT_EQ(page["title"], "Loading");
   EXPECT_EQ(page["logoUrl"], "appshell://localhost/assets/logo.svg");
