@@ -5,9 +5,16 @@ set -euo pipefail
 
 work=$(mktemp -d)
 cleanup() {
+  local status=$?
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null || true
-  rm -rf "$work"
+  # Web content processes outlive the program under test by a moment and may still be writing to
+  # the private cache; wait for them rather than fail a passing run over a temporary folder.
+  for _ in $(seq 50); do
+    rm -rf "$work" 2>/dev/null && break
+    sleep 0.1
+  done
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -6,6 +6,7 @@ loop: each test hands it an expression to await and reads back {ok: value} or {e
 import importlib.util
 import json
 import os
+import shutil
 import stat
 import tempfile
 import time
@@ -63,6 +64,7 @@ class WindowModuleTest(unittest.TestCase):
         """A private desktop: the default handler for web addresses and a program named firefox are
         stand-ins that record their arguments, one per line, so no real browser starts."""
         root = tempfile.mkdtemp(prefix="velmora-desktop-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
         self.recorded = os.path.join(root, "recorded")
         data, config, bin_dir = (os.path.join(root, d) for d in ("data", "config", "bin"))
         for d in (os.path.join(data, "applications"), config, bin_dir):
