@@ -11,10 +11,14 @@ constexpr std::string_view warning_head = "\"[APPSHELL] Couldn't find callback i
 constexpr std::string_view warning_tail =
     " in window. This happens when the page is reloaded while the shell is still running an asynchronous "
     "operation.\"";
-constexpr std::string_view script_head = "(function(){var f=window[\"_";
-constexpr std::string_view script_call = "\"];if(f){f(";
-constexpr std::string_view script_warn = ");}else{console.warn(";
-constexpr std::string_view script_tail = ");}})();";
+// One expression rather than a function: the web process compiles a fresh script for every answer, and
+// an expression is about half the work of a function expression and its call. `void` keeps the
+// callback's return value from being sent back to the shell as the script's result.
+constexpr std::string_view script_head = "void(window[\"_";
+constexpr std::string_view script_test = "\"]?window[\"_";
+constexpr std::string_view script_call = "\"](";
+constexpr std::string_view script_warn = "):console.warn(";
+constexpr std::string_view script_tail = "));";
 }  // namespace
 
 std::string embed_json(const std::string& json_text) {
@@ -36,9 +40,10 @@ std::string reply_script(std::uint64_t callback_id, const std::string& json_text
   const std::string id = std::to_string(callback_id);
   const std::string value = embed_json(json_text);
   std::string script;
-  script.reserve(script_head.size() + script_call.size() + script_warn.size() + warning_head.size() +
-                 warning_tail.size() + script_tail.size() + 2 * id.size() + value.size());
-  script.append(script_head).append(id).append(script_call).append(value).append(script_warn);
+  script.reserve(script_head.size() + script_test.size() + script_call.size() + script_warn.size() +
+                 warning_head.size() + warning_tail.size() + script_tail.size() + 3 * id.size() + value.size());
+  script.append(script_head).append(id).append(script_test).append(id).append(script_call).append(value);
+  script.append(script_warn);
   script.append(warning_head).append(id).append(warning_tail).append(script_tail);
   return script;
 }

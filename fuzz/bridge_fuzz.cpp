@@ -38,9 +38,10 @@ using velmora::testing::FakeWindow;
 
 constexpr std::string_view splash_url = "appshell://localhost/splashscreen.html";
 constexpr std::string_view unlisted_url = "https://elsewhere.example/match?id=1";
-constexpr std::string_view reply_prefix = "(function(){var f=window[\"_";
-constexpr std::string_view reply_call = "\"];if(f){f(";
-constexpr std::string_view reply_warning = ");}else{console.warn(\"[APPSHELL] Couldn't find callback id ";
+constexpr std::string_view reply_prefix = "void(window[\"_";
+constexpr std::string_view reply_test = "\"]?window[\"_";
+constexpr std::string_view reply_call = "\"](";
+constexpr std::string_view reply_warning = "):console.warn(\"[APPSHELL] Couldn't find callback id ";
 constexpr std::string_view console_error_prefix = "console.error(\"JSON error: ";
 constexpr std::string_view refusal_prefix = "Scope not defined for URL `";
 
@@ -74,14 +75,18 @@ struct Reply {
 std::optional<Reply> read_reply(const std::string& script) {
   if (!script.starts_with(reply_prefix)) return std::nullopt;
   const std::size_t id_start = reply_prefix.size();
-  const std::size_t id_end = script.find(reply_call, id_start);
+  const std::size_t id_end = script.find(reply_test, id_start);
   require(id_end != std::string::npos && id_end > id_start && id_end - id_start <= 20);
   std::uint64_t callback = 0;
   for (std::size_t i = id_start; i < id_end; ++i) {
     require(script[i] >= '0' && script[i] <= '9');
     callback = callback * 10 + static_cast<std::uint64_t>(script[i] - '0');
   }
-  const std::size_t value_start = id_end + reply_call.size();
+  const std::string id = script.substr(id_start, id_end - id_start);
+  const std::size_t call_id = id_end + reply_test.size();
+  require(script.compare(call_id, id.size(), id) == 0 &&
+          script.compare(call_id + id.size(), reply_call.size(), reply_call) == 0);
+  const std::size_t value_start = call_id + id.size() + reply_call.size();
   const std::size_t value_end = script.rfind(reply_warning);
   require(value_end != std::string::npos && value_end > value_start);
   std::string embedded = script.substr(value_start, value_end - value_start);

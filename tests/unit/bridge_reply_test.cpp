@@ -56,9 +56,9 @@ TEST(ReplyEncoding, ScriptWarnsWhenTheCallbackIsGone) {
 
 TEST(ReplyEncoding, ScriptIsTheCallOrTheWarningWordForWord) {
   EXPECT_EQ(bridge::reply_script(18446744073709551615u, R"("it's")"),
-            "(function(){var f=window[\"_18446744073709551615\"];if(f){f(\"it's\");}else{console.warn("
+            "void(window[\"_18446744073709551615\"]?window[\"_18446744073709551615\"](\"it's\"):console.warn("
             "\"[APPSHELL] Couldn't find callback id 18446744073709551615 in window. This happens when the page is "
-            "reloaded while the shell is still running an asynchronous operation.\");}})();");
+            "reloaded while the shell is still running an asynchronous operation.\"));");
 }
 
 TEST(Resolver, AnswersOnceAndSendsUnserializableValuesToTheErrorCallback) {

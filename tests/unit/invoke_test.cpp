@@ -4,6 +4,7 @@
 #include "bridge/request.hpp"
 #include "src/invoke.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/replies.hpp"
 
 namespace velmora {
 namespace {
@@ -34,8 +35,10 @@ TEST_F(HandleInvoke, CloseSplashscreenClosesSplashThenShowsMainThenAnswersNull) 
   EXPECT_THAT(shell.calls(), ElementsAre("splashscreen.close", "splashscreen.destroyed", "main.show"));
   EXPECT_TRUE(main->visible());
   ASSERT_EQ(main->scripts().size(), 1u);
-  EXPECT_THAT(main->scripts()[0], HasSubstr("window[\"_11\"]"));
-  EXPECT_THAT(main->scripts()[0], HasSubstr("f(null)"));
+  const auto reply = testing::parse_reply(main->scripts()[0]);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->callback, 11u);
+  EXPECT_EQ(reply->value, nullptr);
 }
 
 TEST_F(HandleInvoke, SecondCallSkipsTheMissingSplashAndStillAnswersNull) {
@@ -45,7 +48,10 @@ TEST_F(HandleInvoke, SecondCallSkipsTheMissingSplashAndStillAnswersNull) {
   shell.run_pending();
   EXPECT_THAT(shell.calls(), ElementsAre("splashscreen.close", "splashscreen.destroyed", "main.show", "main.show"));
   ASSERT_EQ(main->scripts().size(), 2u);
-  EXPECT_THAT(main->scripts()[1], HasSubstr("f(null)"));
+  const auto reply = testing::parse_reply(main->scripts()[1]);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->callback, 11u);
+  EXPECT_EQ(reply->value, nullptr);
 }
 
 TEST_F(HandleInvoke, OtherNamesAreRefusedWithTheNameAsSent) {
@@ -53,11 +59,11 @@ TEST_F(HandleInvoke, OtherNamesAreRefusedWithTheNameAsSent) {
     std::string name;
     std::string refusal;
   } cases[] = {
-      {"Close_Splashscreen", "\"command Close_Splashscreen not found\""},
-      {"close_splashscreen ", "\"command close_splashscreen  not found\""},
-      {"close_splashscreenx", "\"command close_splashscreenx not found\""},
-      {"", "\"command  not found\""},
-      {"say \"hi\"", "\"command say \\\"hi\\\" not found\""},
+      {"Close_Splashscreen", "command Close_Splashscreen not found"},
+      {"close_splashscreen ", "command close_splashscreen  not found"},
+      {"close_splashscreenx", "command close_splashscreenx not found"},
+      {"", "command  not found"},
+      {"say \"hi\"", "command say \"hi\" not found"},
   };
   for (const auto& c : cases) {
     testing::FakeShell fresh;
@@ -65,8 +71,10 @@ TEST_F(HandleInvoke, OtherNamesAreRefusedWithTheNameAsSent) {
     app::handle_invoke(fresh, {c.name, window, nlohmann::json::object(), bridge::Resolver(window, 1, 2)});
     fresh.run_pending();
     ASSERT_EQ(window->scripts().size(), 1u) << c.name;
-    EXPECT_THAT(window->scripts()[0], HasSubstr("window[\"_2\"]")) << c.name;
-    EXPECT_THAT(window->scripts()[0], HasSubstr("f(" + c.refusal + ")")) << c.name;
+    const auto reply = testing::parse_reply(window->scripts()[0]);
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ(reply->callback, 2u) << c.name;
+    EXPECT_EQ(reply->value, c.refusal) << c.name;
     EXPECT_TRUE(fresh.calls().empty()) << c.name;
   }
 }
