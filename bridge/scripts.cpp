@@ -77,10 +77,11 @@ std::vector<std::string> document_scripts(const config::AppConfig& config, const
   return {std::string(js::transport), std::string(js::post_message), std::move(metadata), std::move(main)};
 }
 
+// One expression, as the reply scripts are: resize and move events run it many times a second.
 std::string emit_script(const DeliveryNames& names, std::string_view event,
                         const std::optional<std::string>& source_label, std::string_view payload_json) {
   return fmt::format(
-      "(function(){{var f=window[{0}];if(f){{f({{event:{1},windowLabel:{2},payload:{3}}});}}}})();",
+      "void(window[{0}]&&window[{0}]({{event:{1},windowLabel:{2},payload:{3}}}));",
       json_string(names.function), json_string(event), source_label ? json_string(*source_label) : "null",
       payload_json);
 }

@@ -108,7 +108,7 @@ std::optional<Reply> read_reply(const std::string& script) {
 std::vector<std::string> event_script_prefixes(const velmora::bridge::DeliveryNames& names) {
   const std::string function = json(names.function).dump();
   const std::string registry = json(names.registry).dump();
-  return {"(function(){var f=window[" + function + "];if(f){f({event:",
+  return {"void(window[" + function + "]&&window[" + function + "]({event:",
           "(function(){if(window[" + registry + "]===void 0){",
           "(function(){var r=window[" + registry + "];var l=r&&r[",
           "(function(){var m=window.__APPSHELL_METADATA__;if(m){m.__windows="};

@@ -38,7 +38,7 @@ TEST_F(Events, WindowEventsReachOnlyPagesWithAMatchingListener) {
   EXPECT_EQ(main->scripts().size(), main_before + 1);
   EXPECT_EQ(splash->scripts().size(), splash_before);
   EXPECT_THAT(main->scripts().back(),
-              HasSubstr(R"(f({event:"appshell://resize",windowLabel:"main",payload:{"width":1,"height":2}}))"));
+              HasSubstr(R"(({event:"appshell://resize",windowLabel:"main",payload:{"width":1,"height":2}}))"));
 
   hub.emit_window_event("splashscreen", "appshell://resize", "null");
   EXPECT_EQ(main->scripts().size(), main_before + 2);
