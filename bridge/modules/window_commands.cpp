@@ -91,16 +91,11 @@ constexpr std::pair<std::string_view, CursorIcon> cursor_names[] = {
     {"rowresize", CursorIcon::RowResize},
 };
 
-template <typename T>
-Read<T> fail(std::string text) {
-  return tl::unexpected(std::move(text));
-}
-
 Read<platform::Unit> unit_of(const nlohmann::json& argument, std::string_view what) {
   auto object = object_of(argument, what);
-  if (!object) return fail<platform::Unit>(object.error());
+  if (!object) return tl::unexpected(object.error());
   auto type = variant(argument, "type", {"Physical", "Logical"});
-  if (!type) return fail<platform::Unit>(type.error());
+  if (!type) return tl::unexpected(type.error());
   return *type == "Physical" ? platform::Unit::Physical : platform::Unit::Logical;
 }
 
@@ -109,53 +104,54 @@ Read<platform::Unit> unit_of(const nlohmann::json& argument, std::string_view wh
 Read<double> coordinate(const nlohmann::json& data, std::string_view name, platform::Unit unit, double low,
                         double high) {
   auto value = field(data, name);
-  if (!value) return fail<double>(value.error());
+  if (!value) return tl::unexpected(value.error());
   double number = 0;
   if (unit == platform::Unit::Physical) {
     if (low >= 0) {
       auto n = u32_value(**value);
-      if (!n) return fail<double>(n.error());
+      if (!n) return tl::unexpected(n.error());
       number = *n;
     } else {
       auto n = i32_value(**value);
-      if (!n) return fail<double>(n.error());
+      if (!n) return tl::unexpected(n.error());
       number = *n;
     }
   } else {
     auto n = f64_value(**value);
-    if (!n) return fail<double>(n.error());
+    if (!n) return tl::unexpected(n.error());
     number = *n;
   }
   if (!std::isfinite(number) || number < low || number > high) {
-    return fail<double>(fmt::format("invalid value: {}, expected {} from {} to {}", describe(**value), name, low, high));
+    return tl::unexpected(
+        fmt::format("invalid value: {}, expected {} from {} to {}", describe(**value), name, low, high));
   }
   return number;
 }
 
 Read<platform::SizeArgument> size_argument(const nlohmann::json& argument) {
   auto unit = unit_of(argument, "a size");
-  if (!unit) return fail<platform::SizeArgument>(unit.error());
+  if (!unit) return tl::unexpected(unit.error());
   auto data = field(argument, "data");
-  if (!data) return fail<platform::SizeArgument>(data.error());
-  if (auto object = object_of(**data, "a size"); !object) return fail<platform::SizeArgument>(object.error());
+  if (!data) return tl::unexpected(data.error());
+  if (auto object = object_of(**data, "a size"); !object) return tl::unexpected(object.error());
   // Below one pixel a logical size would round to nothing.
   auto width = coordinate(**data, "width", *unit, 1, max_window_extent);
-  if (!width) return fail<platform::SizeArgument>(width.error());
+  if (!width) return tl::unexpected(width.error());
   auto height = coordinate(**data, "height", *unit, 1, max_window_extent);
-  if (!height) return fail<platform::SizeArgument>(height.error());
+  if (!height) return tl::unexpected(height.error());
   return platform::SizeArgument{*unit, *width, *height};
 }
 
 Read<platform::PositionArgument> position_argument(const nlohmann::json& argument) {
   auto unit = unit_of(argument, "a position");
-  if (!unit) return fail<platform::PositionArgument>(unit.error());
+  if (!unit) return tl::unexpected(unit.error());
   auto data = field(argument, "data");
-  if (!data) return fail<platform::PositionArgument>(data.error());
-  if (auto object = object_of(**data, "a position"); !object) return fail<platform::PositionArgument>(object.error());
+  if (!data) return tl::unexpected(data.error());
+  if (auto object = object_of(**data, "a position"); !object) return tl::unexpected(object.error());
   auto x = coordinate(**data, "x", *unit, min_window_coordinate, max_window_extent);
-  if (!x) return fail<platform::PositionArgument>(x.error());
+  if (!x) return tl::unexpected(x.error());
   auto y = coordinate(**data, "y", *unit, min_window_coordinate, max_window_extent);
-  if (!y) return fail<platform::PositionArgument>(y.error());
+  if (!y) return tl::unexpected(y.error());
   return platform::PositionArgument{*unit, *x, *y};
 }
 
@@ -163,34 +159,34 @@ Read<std::optional<platform::AttentionKind>> attention_argument(const nlohmann::
   using Result = std::optional<platform::AttentionKind>;
   if (argument.is_null()) return Result();
   auto object = object_of(argument, "a user attention type");
-  if (!object) return fail<Result>(object.error());
+  if (!object) return tl::unexpected(object.error());
   auto type = variant(argument, "type", {"Critical", "Informational"});
-  if (!type) return fail<Result>(type.error());
+  if (!type) return tl::unexpected(type.error());
   return Result(*type == "Critical" ? platform::AttentionKind::Critical : platform::AttentionKind::Informational);
 }
 
 Read<platform::Icon> icon_argument(const nlohmann::json& argument) {
   auto object = object_of(argument, "a window icon");
-  if (!object) return fail<platform::Icon>(object.error());
+  if (!object) return tl::unexpected(object.error());
   auto icon = field(argument, "icon");
-  if (!icon) return fail<platform::Icon>(icon.error());
+  if (!icon) return tl::unexpected(icon.error());
   const nlohmann::json& value = **icon;
   // Only {rgba, width, height} is an icon here; file paths and encoded images are not read.
   const char* no_match = "data did not match any variant of untagged enum Icon";
   if (!value.is_object() || !value.contains("rgba") || !value.contains("width") || !value.contains("height")) {
-    return fail<platform::Icon>(no_match);
+    return tl::unexpected(no_match);
   }
   auto width = u32_value(value["width"]);
   auto height = u32_value(value["height"]);
-  if (!width || !height || !value["rgba"].is_array()) return fail<platform::Icon>(no_match);
+  if (!width || !height || !value["rgba"].is_array()) return tl::unexpected(no_match);
   if (*width == 0 || *height == 0 || *width > max_icon_side || *height > max_icon_side) {
-    return fail<platform::Icon>(fmt::format("invalid value: icon of {} × {} pixels, expected sides from 1 to {}",
+    return tl::unexpected(fmt::format("invalid value: icon of {} × {} pixels, expected sides from 1 to {}",
                                             *width, *height, max_icon_side));
   }
   const nlohmann::json& rgba = value["rgba"];
   const std::uint64_t expected = std::uint64_t{*width} * *height * 4;
   if (rgba.size() != expected) {
-    return fail<platform::Icon>(
+    return tl::unexpected(
         fmt::format("invalid length {}, expected {} bytes for {} × {} pixels", rgba.size(), expected, *width, *height));
   }
   platform::Icon result{{}, *width, *height};
@@ -198,9 +194,9 @@ Read<platform::Icon> icon_argument(const nlohmann::json& argument) {
   for (const auto& byte : rgba) {
     auto value = u32_value(byte);
     if (!value && !byte.is_number_integer()) {
-      return fail<platform::Icon>(fmt::format("invalid type: {}, expected u8", describe(byte)));
+      return tl::unexpected(fmt::format("invalid type: {}, expected u8", describe(byte)));
     }
-    if (!value || *value > 255) return fail<platform::Icon>(fmt::format("invalid value: {}, expected u8", describe(byte)));
+    if (!value || *value > 255) return tl::unexpected(fmt::format("invalid value: {}, expected u8", describe(byte)));
     result.rgba.push_back(static_cast<std::uint8_t>(*value));
   }
   return result;
@@ -221,57 +217,46 @@ const WindowCommandName* find_command(const std::string& type) {
   return nullptr;
 }
 
+// Puts a read argument into its field of the command, or gives the reading failure.
+template <typename T, typename Field>
+std::optional<std::string> store(Read<T> argument, Field& field) {
+  if (!argument) return std::move(argument.error());
+  field = std::move(*argument);
+  return std::nullopt;
+}
+
 Read<platform::WindowCommand> with_payload(platform::WindowCommand command, PayloadKind kind,
                                            const nlohmann::json& payload) {
+  std::optional<std::string> failure;
   switch (kind) {
     case PayloadKind::None:
       break;
-    case PayloadKind::Bool: {
-      auto flag = bool_value(payload);
-      if (!flag) return fail<platform::WindowCommand>(flag.error());
-      command.flag = *flag;
+    case PayloadKind::Bool:
+      failure = store(bool_value(payload), command.flag);
       break;
-    }
-    case PayloadKind::String: {
-      auto text = string_value(payload);
-      if (!text) return fail<platform::WindowCommand>(text.error());
-      command.text = std::move(*text);
+    case PayloadKind::String:
+      failure = store(string_value(payload), command.text);
       break;
-    }
     case PayloadKind::OptionalSize:
       if (payload.is_null()) break;
       [[fallthrough]];
-    case PayloadKind::Size: {
-      auto size = size_argument(payload);
-      if (!size) return fail<platform::WindowCommand>(size.error());
-      command.size = *size;
+    case PayloadKind::Size:
+      failure = store(size_argument(payload), command.size);
       break;
-    }
-    case PayloadKind::Position: {
-      auto position = position_argument(payload);
-      if (!position) return fail<platform::WindowCommand>(position.error());
-      command.position = *position;
+    case PayloadKind::Position:
+      failure = store(position_argument(payload), command.position);
       break;
-    }
-    case PayloadKind::Attention: {
-      auto attention = attention_argument(payload);
-      if (!attention) return fail<platform::WindowCommand>(attention.error());
-      command.attention = *attention;
+    case PayloadKind::Attention:
+      failure = store(attention_argument(payload), command.attention);
       break;
-    }
-    case PayloadKind::Icon: {
-      auto icon = icon_argument(payload);
-      if (!icon) return fail<platform::WindowCommand>(icon.error());
-      command.icon = std::move(*icon);
+    case PayloadKind::Icon:
+      failure = store(icon_argument(payload), command.icon);
       break;
-    }
-    case PayloadKind::Cursor: {
-      auto name = string_value(payload);
-      if (!name) return fail<platform::WindowCommand>(name.error());
-      command.cursor = cursor_of(std::move(*name));
+    case PayloadKind::Cursor:
+      failure = store(string_value(payload).map(cursor_of), command.cursor);
       break;
-    }
   }
+  if (failure) return tl::unexpected(std::move(*failure));
   return command;
 }
 
@@ -285,13 +270,13 @@ std::vector<std::string_view> command_names() {
 
 Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd) {
   auto object = object_of(cmd, "internally tagged enum WindowManagerCmd");
-  if (!object) return fail<platform::WindowCommand>(object.error());
+  if (!object) return tl::unexpected(object.error());
   auto type = string_field(cmd, "type");
-  if (!type) return fail<platform::WindowCommand>(type.error());
+  if (!type) return tl::unexpected(type.error());
   const WindowCommandName* command = find_command(*type);
   if (!command) {
     static const std::vector<std::string_view> names = command_names();
-    return fail<platform::WindowCommand>(unknown_variant(*type, names));
+    return tl::unexpected(unknown_variant(*type, names));
   }
   platform::WindowCommand result;
   result.op = command->op;
@@ -300,7 +285,7 @@ Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd) {
   const bool may_be_absent = command->payload == PayloadKind::OptionalSize || command->payload == PayloadKind::Attention;
   if (payload == cmd.end()) {
     if (may_be_absent) return result;
-    return fail<platform::WindowCommand>("missing field `payload`");
+    return tl::unexpected(std::string("missing field `payload`"));
   }
   return with_payload(std::move(result), command->payload, *payload);
 }
