@@ -13,6 +13,8 @@ import subprocess
 import sys
 import time
 
+from turns import in_turns
+
 PROGRAMS = ("velmora_start", "raw_webkit_start")
 DEFAULT_RUNS = 15
 TIMEOUT_SECONDS = 60
@@ -43,13 +45,7 @@ def main():
     bench_dir = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_RUNS
     paths = {name: os.path.join(bench_dir, name) for name in PROGRAMS}
-    times = {name: [] for name in PROGRAMS}
-    for round_number in range(runs + 1):
-        order = PROGRAMS if round_number % 2 == 0 else tuple(reversed(PROGRAMS))
-        for name in order:
-            elapsed = time_to_first_line(paths[name])
-            if round_number > 0:
-                times[name].append(elapsed)
+    times = in_turns(PROGRAMS, runs, lambda name: time_to_first_line(paths[name]))
     medians = {name: statistics.median(values) for name, values in times.items()}
     for name in PROGRAMS:
         spread = f"min {min(times[name]) * 1000:.0f} ms, max {max(times[name]) * 1000:.0f} ms"

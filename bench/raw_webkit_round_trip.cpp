@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/raw_profile.hpp"
+
 namespace {
 
 constexpr const char* handler_name = "rawRoundTrip";
@@ -36,13 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // A persistent profile of its own, as the program keeps one under its identifier.
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), data_folder, nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", data_dir, nullptr);
-  g_free(data_dir);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  WebKitWebContext* context = velmora::bench::raw_web_context(data_folder);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/load_signal.hpp"
+#include "bench/raw_profile.hpp"
 #include "pages/local_scheme.hpp"
 #include "pages/page_store.hpp"
 
@@ -50,13 +51,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
-  // A persistent profile of its own, as the program keeps one under its identifier.
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), data_folder, nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", data_dir, nullptr);
-  g_free(data_dir);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  WebKitWebContext* context = velmora::bench::raw_web_context(data_folder);
   const std::string scheme(velmora::pages::local_scheme_name);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -11,15 +11,17 @@ For each exchange it prints the median over runs of the time per round trip in m
 ratio against the raw exchange.
 """
 
-import json
 import os
 import queue
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# The end-to-end tests' loopback site serves the page and takes its report.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
+from loopback_site import Site  # noqa: E402
+from turns import in_turns  # noqa: E402
 
 # The port the program's site address is built with (VELMORA_BENCH_PORT in bench/CMakeLists.txt).
 PORT = 47214
@@ -43,46 +45,6 @@ EXCHANGES = (
 PROGRAMS = ("velmora_round_trip", "raw_webkit_round_trip")
 
 
-class Site:
-    """The loopback site: the page at every address but /report, which takes the page's report."""
-
-    def __init__(self, page):
-        self.reports = queue.Queue()
-        site = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def _send(self, status, content_type, data):
-                self.send_response(status)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(data)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(data)
-
-            def do_GET(self):
-                if self.path.split("?", 1)[0] == "/":
-                    self._send(200, "text/html; charset=utf-8", page)
-                else:
-                    self._send(404, "text/plain", b"not found")
-
-            def do_POST(self):
-                data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                if self.path == "/report":
-                    site.reports.put(json.loads(data or b"null"))
-                self._send(204, "text/plain", b"")
-
-        self.server = ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 def run_once(site, bench_dir, name):
     """Starts one program, waits for its page's report, stops the program and returns the report."""
     command = [os.path.join(bench_dir, name)]
@@ -91,7 +53,7 @@ def run_once(site, bench_dir, name):
     with tempfile.TemporaryFile() as errors:
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors)
         try:
-            report = site.reports.get(timeout=REPORT_TIMEOUT_SECONDS)
+            report = site.next_report(REPORT_TIMEOUT_SECONDS)
         except queue.Empty:
             report = {"error": "no report within the time limit"}
         finally:
@@ -115,23 +77,15 @@ def main():
         raise SystemExit(__doc__)
     bench_dir = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_RUNS
-    with open(PAGE_PATH, "rb") as source:
-        page = source.read().replace(b"__WARM_UP__", str(WARM_UP).encode()).replace(b"__COUNT__", str(COUNT).encode())
-    site = Site(page)
-    times = {label: [] for label, _, _ in EXCHANGES}
+    with open(PAGE_PATH, encoding="utf-8") as source:
+        page = source.read().replace("__WARM_UP__", str(WARM_UP)).replace("__COUNT__", str(COUNT))
+    site = Site(PORT)
+    site.pages["/"] = page
     try:
-        for round_number in range(runs + 1):
-            order = PROGRAMS if round_number % 2 == 0 else tuple(reversed(PROGRAMS))
-            for name in order:
-                report = run_once(site, bench_dir, name)
-                if round_number == 0:
-                    continue
-                for label, program, key in EXCHANGES:
-                    if program != name:
-                        continue
-                    times[label].append(report["means"][key] * 1000)
+        reports = in_turns(PROGRAMS, runs, lambda name: run_once(site, bench_dir, name))
     finally:
         site.close()
+    times = {label: [report["means"][key] * 1000 for report in reports[program]] for label, program, key in EXCHANGES}
 
     print(f"{COUNT} round trips per run after {WARM_UP} untimed ones, {runs} runs per program")
     figures = {}

@@ -3,18 +3,12 @@
 The site's pages call the shell through window.__APPSHELL__ and report what they got; the effects on the
 windows are read from X11. Pointer input goes through the X server with xdotool.
 """
-import importlib.util
-import os
 import re
 import unittest
 
 from harness import Client, run, wait_for
-
-# site.py shares its name with the interpreter's own start-up module, which is imported first.
-_spec = importlib.util.spec_from_file_location("loopback_site", os.path.join(os.path.dirname(__file__), "site.py"))
-loopback_site = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(loopback_site)
-BIN, Site, page = loopback_site.BIN, loopback_site.Site, loopback_site.page
+import loopback_site
+from loopback_site import BIN, Site, page
 
 HAND_OFF = "window.__APPSHELL__.invoke('close_splashscreen')"
 

@@ -1,9 +1,8 @@
 """Window and Shell commands from the service's site reach the real windows and the desktop.
 
-The client is velmora_e2e, pointed at the loopback site of site.py. The site's page runs a command
+The client is velmora_e2e, pointed at the loopback site of loopback_site.py. The site's page runs a command
 loop: each test hands it an expression to await and reads back {ok: value} or {error: text}.
 """
-import importlib.util
 import json
 import os
 import shutil
@@ -13,11 +12,7 @@ import time
 import unittest
 
 from harness import Client, active_window, wait_for
-# site.py shares its name with the interpreter's own start-up module, which is imported first.
-_spec = importlib.util.spec_from_file_location("loopback_site", os.path.join(os.path.dirname(__file__), "site.py"))
-loopback_site = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(loopback_site)
-BIN, PORT, Site = loopback_site.BIN, loopback_site.PORT, loopback_site.Site
+from loopback_site import BIN, PORT, Site
 
 COMMAND_LOOP = """
 (async () => {
