@@ -15,6 +15,9 @@ namespace velmora::platform::gtk {
 
 class GtkShell;
 
+// The failure of an operation on a window that has already been destroyed.
+inline constexpr const char* window_gone = "the window is gone";
+
 // A GtkWindow holding one WebKitWebView. Created and destroyed on the main thread.
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
  public:

@@ -8,7 +8,6 @@ namespace velmora::platform::gtk {
 
 namespace {
 
-constexpr const char* window_gone = "the window is gone";
 constexpr const char* grab_failed = "the pointer could not be grabbed";
 
 // CSS cursor names, in the order of CursorIcon.
