@@ -18,6 +18,14 @@ namespace velmora::bridge::modules {
 template <typename T>
 using Read = tl::expected<T, std::string>;
 
+// Puts a read value into `target`, or gives the reading failure and leaves `target` as it is.
+template <typename T, typename Target>
+std::optional<std::string> store(Read<T> value, Target& target) {
+  if (!value) return std::move(value.error());
+  target = std::move(*value);
+  return std::nullopt;
+}
+
 // "string \"x\"", "integer `5`", "map", … for failure texts.
 std::string describe(const nlohmann::json& value);
 

@@ -217,14 +217,6 @@ const WindowCommandName* find_command(const std::string& type) {
   return nullptr;
 }
 
-// Puts a read argument into its field of the command, or gives the reading failure.
-template <typename T, typename Field>
-std::optional<std::string> store(Read<T> argument, Field& field) {
-  if (!argument) return std::move(argument.error());
-  field = std::move(*argument);
-  return std::nullopt;
-}
-
 Read<platform::WindowCommand> with_payload(platform::WindowCommand command, PayloadKind kind,
                                            const nlohmann::json& payload) {
   std::optional<std::string> failure;

@@ -14,25 +14,22 @@ class RecordReader {
  public:
   explicit RecordReader(const nlohmann::json& options) : options_(options) {}
 
-  void text(const char* name, std::string& target) {
-    if (auto value = present(name)) take(string_value(*value), target);
-  }
-  void text(const char* name, std::optional<std::string>& target) {
-    if (auto value = present(name)) take(string_value(*value), target);
+  // `Target` is the field's type or an optional of it.
+  template <typename Target>
+  void text(const char* name, Target& target) {
+    if (auto value = present(name)) keep(store(string_value(*value), target));
   }
   void flag(const char* name, bool& target) {
-    if (auto value = present(name)) take(bool_value(*value), target);
+    if (auto value = present(name)) keep(store(bool_value(*value), target));
   }
   // A coordinate: any finite number within the window system's range.
   void number(const char* name, std::optional<double>& target) {
-    if (auto value = present(name)) take(bounded(*value, min_window_coordinate, max_window_extent), target);
+    if (auto value = present(name)) keep(store(bounded(*value, min_window_coordinate, max_window_extent), target));
   }
   // A size: at least one pixel.
-  void extent(const char* name, double& target) {
-    if (auto value = present(name)) take(bounded(*value, 1, max_window_extent), target);
-  }
-  void extent(const char* name, std::optional<double>& target) {
-    if (auto value = present(name)) take(bounded(*value, 1, max_window_extent), target);
+  template <typename Target>
+  void extent(const char* name, Target& target) {
+    if (auto value = present(name)) keep(store(bounded(*value, 1, max_window_extent), target));
   }
 
   const std::optional<std::string>& failure() const { return failure_; }
@@ -45,13 +42,8 @@ class RecordReader {
     return &*it;
   }
 
-  template <typename T, typename Target>
-  void take(Read<T> value, Target& target) {
-    if (value) {
-      target = std::move(*value);
-    } else {
-      failure_ = value.error();
-    }
+  void keep(std::optional<std::string> failure) {
+    if (failure) failure_ = std::move(failure);
   }
 
   static Read<double> bounded(const nlohmann::json& value, double low, double high) {
