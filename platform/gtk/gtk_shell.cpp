@@ -12,6 +12,8 @@ namespace {
 
 // Module commands and the splash hand-off are short; a handful of workers keeps them off each other's way.
 constexpr unsigned task_pool_threads = 4;
+// The cookie database inside the data folder.
+constexpr const char* cookie_file_name = "cookies.sqlite";
 
 // The address a window starts at: an absolute address as it stands, an embedded page under the local
 // base. "index.html" exactly is the bare base.
@@ -32,12 +34,21 @@ GtkShell::~GtkShell() {
 }
 
 void GtkShell::start_web_context(const config::AppConfig& config) {
-  // Data and cache of every web view live in one folder named by the application identifier.
+  // Every web view keeps its data in one folder named by the application identifier, and its caches in
+  // a folder of the same name among the user's caches, which may be cleared at any time.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr);
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", data_dir, nullptr));
-  g_free(data_dir);
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr));
   web_context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+  // WebKit keeps cookies in memory unless told where to store them; users of the site would be logged
+  // out at every start.
+  gchar* cookie_file = g_build_filename(data_dir, cookie_file_name, nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web_context_.get()), cookie_file,
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookie_file);
+  g_free(cache_dir);
+  g_free(data_dir);
 
   // Secure and CORS-enabled, so that the site in the main window may fetch embedded pages.
   const std::string scheme(pages::local_scheme_name);
