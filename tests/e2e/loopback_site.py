@@ -36,6 +36,26 @@ PAGE = """<!DOCTYPE html>
 </body></html>
 """
 
+# A front-page script that reports "ready", then runs each expression a test sends (Site.send), awaits it
+# and reports {ok: value} or {error: text}.
+COMMAND_LOOP = """
+(async () => {
+  await report('ready');
+  while (true) {
+    const code = await nextCommand();
+    if (code === null) break;
+    let result;
+    try {
+      const value = await (0, eval)(code);
+      result = { ok: value === undefined ? null : value };
+    } catch (error) {
+      result = { error: String(error && error.message || error) };
+    }
+    await report(result);
+  }
+})();
+"""
+
 # How long a page's nextCommand() waits for the test before it gets null.
 COMMAND_WAIT = 60.0
 

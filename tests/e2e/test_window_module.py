@@ -12,25 +12,7 @@ import time
 import unittest
 
 from harness import Client, active_window, wait_for
-from loopback_site import BIN, PORT, Site
-
-COMMAND_LOOP = """
-(async () => {
-  await report('ready');
-  while (true) {
-    const code = await nextCommand();
-    if (code === null) break;
-    let result;
-    try {
-      const value = await (0, eval)(code);
-      result = { ok: value === undefined ? null : value };
-    } catch (error) {
-      result = { error: String(error && error.message || error) };
-    }
-    await report(result);
-  }
-})();
-"""
+from loopback_site import BIN, COMMAND_LOOP, PORT, Site
 
 SCOPE_REFUSAL = ("shell error: failed to open: Scoped command argument at position 0 was found, but failed regex "
                  "validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+")
