@@ -4,7 +4,9 @@
 
 #include "config/url.hpp"
 #include "pages/local_scheme.hpp"
+#include "platform/gtk/cjk_font.hpp"
 #include "platform/gtk/web_window.hpp"
+#include "platform/note.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -14,6 +16,13 @@ namespace {
 constexpr unsigned task_pool_threads = 4;
 // The cookie database inside the data folder.
 constexpr const char* cookie_file_name = "cookies.sqlite";
+
+// GDK backends in the order tried when the user has not named one.
+constexpr const char* preferred_backends = "x11,wayland";
+
+constexpr const char* no_cjk_font_note =
+    "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
+    "boxes (fonts-wqy-microhei or fonts-noto-cjk has them)";
 
 // The address a window starts at: an absolute address as it stands, an embedded page under the local
 // base. "index.html" exactly is the bare base.
@@ -64,9 +73,23 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   main_thread_ = std::this_thread::get_id();
   context_ = &context;
   client_ = &client;
-  g_set_prgname("velmora");
+  // One name for the program everywhere the desktop looks: the Wayland app id (from the program name),
+  // both parts of the X11 WM_CLASS (the class is set after GTK starts) and the desktop entry's file
+  // name and StartupWMClass.
+  g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.package.name.c_str());
+  // The splash is kept above other windows and windows are placed, which Wayland does not let a client
+  // do; where the session offers X11 too (Xwayland) the program takes it. A GDK_BACKEND that the user
+  // set still decides, and on Wayland alone the program runs there.
+  gdk_set_allowed_backends(preferred_backends);
   if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open a display"));
+  // GTK's start-up sets the class from the program name with its first letter capitalised; ours is
+  // the identifier as it stands. Windows take it when they are created, below.
+  gdk_set_program_class(context.config.identifier.c_str());
+  // Off the main thread: asking fontconfig is slow enough to be felt at start.
+  spawn([] {
+    if (!has_cjk_font()) note(no_cjk_font_note);
+  });
 
   start_web_context(context.config);
   GtkSettings* settings = gtk_settings_get_default();
@@ -74,6 +97,7 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(&GtkShell::on_theme_changed),
                    this);
   if (tray) {
+    // Without a session bus there is no tray; the tray has said so, and the windows still work.
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
     if (!created) return tl::unexpected(created.error());
     tray_ = std::move(*created);

@@ -1,10 +1,12 @@
 #include "platform/gtk/tray.hpp"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "platform/gtk/tray_pixmap.hpp"
+#include "platform/note.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -23,6 +25,12 @@ constexpr const char* bus_interface = "org.freedesktop.DBus";
 constexpr guint32 name_flag_do_not_queue = 4;
 constexpr guint32 name_reply_primary_owner = 1;
 constexpr const char* category = "ApplicationStatus";
+constexpr const char* no_bus_note = "no tray icon: the session bus cannot be reached: ";
+constexpr const char* no_themed_icon_note =
+    " is not in the icon theme: the tray icon is sent as pixels only";
+constexpr const char* no_host_note =
+    "no tray host (StatusNotifierWatcher) on the session bus: the tray icon appears when one starts "
+    "(GNOME needs the AppIndicator extension)";
 constexpr const char* status = "Active";
 
 // The item's interface as hosts expect it. The icon changes never, so the change signals are declared
@@ -92,12 +100,23 @@ tl::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayMenu& me
   if (!pixmap) return tl::unexpected(std::string("the tray icon's pixel data does not match its size"));
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) return tl::unexpected("cannot reach the session bus for the tray icon: " + take_error(error));
+  if (!bus) {
+    note(std::string(no_bus_note) + take_error(error));
+    return nullptr;
+  }
   std::unique_ptr<Tray> tray(new Tray(bus, menu, context, std::move(*pixmap), std::move(listener)));
+  // Hosts draw a themed icon at the size and scale their panel wants; the pixmap is what they fall
+  // back to, and all there is when the program runs uninstalled.
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), tray->id_.c_str())) {
+    tray->icon_name_ = tray->id_;
+  } else {
+    note(tray->id_ + no_themed_icon_note);
+  }
   if (auto exported = tray->export_item(); !exported) return tl::unexpected(exported.error());
   tray->claim_service_name();
   tray->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                   &Tray::on_watcher_appeared, nullptr, tray.get(), nullptr);
+                                                   &Tray::on_watcher_appeared, &Tray::on_watcher_vanished,
+                                                   tray.get(), nullptr);
   return tray;
 }
 
@@ -164,6 +183,15 @@ void Tray::on_watcher_appeared(GDBusConnection* bus, const gchar*, const gchar* 
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &on_registered, nullptr);
 }
 
+// A host that is missing at start, or goes away later, is noted once: the icon appears by itself when a
+// host comes, and a panel restarting should not repeat the note.
+void Tray::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
+  auto* tray = static_cast<Tray*>(self);
+  if (tray->host_noted_) return;
+  tray->host_noted_ = true;
+  note(no_host_note);
+}
+
 void Tray::report(TrayEventKind kind, GVariant* parameters) {
   TrayEvent event;
   event.kind = kind;
@@ -200,11 +228,12 @@ GVariant* Tray::on_get_property(GDBusConnection*, const gchar*, const gchar*, co
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "Menu") return g_variant_new_object_path(DbusTrayMenu::object_path);
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  if (name == "IconName") return g_variant_new_string(tray->icon_name_.c_str());
   if (name == "IconPixmap") return pixmaps_of(tray->pixmap_, tray->icon_width_, tray->icon_height_);
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
   if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "", "");
-  // IconThemePath, IconName, OverlayIconName, AttentionIconName, AttentionMovieName: the icon is a
-  // pixmap only.
+  // IconThemePath, OverlayIconName, AttentionIconName, AttentionMovieName: the icon comes from the
+  // desktop's own theme, and there is no overlay, attention icon or movie.
   return g_variant_new_string("");
 }
 

@@ -25,8 +25,9 @@ class Tray {
  public:
   using Listener = std::function<void(const TrayEvent&)>;
 
-  // Main thread, before the windows are created. Fails only when the session bus cannot be reached
-  // or the item cannot be exported on it; a missing watcher is no failure.
+  // Main thread, before the windows are created. Without a session bus there is no tray: that is noted
+  // on standard error and the result holds no tray. Fails only when the item cannot be exported on the
+  // bus; a missing watcher is no failure.
   static tl::expected<std::unique_ptr<Tray>, std::string> create(const TrayMenu& menu,
                                                                  const config::StartupContext& context,
                                                                  Listener listener);
@@ -47,10 +48,12 @@ class Tray {
   static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
                                    const gchar* interface, const gchar* property, GError** error, gpointer self);
   static void on_watcher_appeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
+  static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer self);
 
   GObjectPtr<GDBusConnection> bus_;
   std::string id_;
   std::string title_;
+  std::string icon_name_;  // empty when the icon theme lacks the program's icon
   std::vector<std::uint8_t> pixmap_;
   std::uint32_t icon_width_;
   std::uint32_t icon_height_;
@@ -58,6 +61,7 @@ class Tray {
   DbusTrayMenu menu_;
   std::string service_name_;
   bool owns_service_name_ = false;
+  bool host_noted_ = false;
   guint object_id_ = 0;
   guint watch_id_ = 0;
 };

@@ -5,8 +5,10 @@ D-Bus session bus. VELMORA_BIN names the executable under test.
 """
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 BIN = os.environ.get("VELMORA_BIN", "velmora")
@@ -37,6 +39,10 @@ class XWindow:
     def prop(self, name):
         out = run("xprop", "-id", str(self.wid), name, check=False)
         return out.split("=", 1)[1].strip() if "=" in out else ""
+
+    def wm_class(self):
+        """The (instance, class) pair of WM_CLASS."""
+        return tuple(re.findall(r'"([^"]*)"', self.prop("WM_CLASS")))
 
     def title(self):
         return self.prop("_NET_WM_NAME").strip('"')
@@ -111,7 +117,9 @@ class Client:
     """The real executable, started on the test display."""
 
     def __init__(self, binary=BIN, env=None):
-        self.env = dict(os.environ, **(env or {}))
+        """`env` adds to the test's environment; a value of None removes that variable."""
+        merged = dict(os.environ, **(env or {}))
+        self.env = {name: value for name, value in merged.items() if value is not None}
         self.proc = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
                                      text=True)
 

@@ -1,0 +1,106 @@
+"""The client as the desktop sees it: one identity in WM_CLASS and the desktop entry, its themed tray
+icon once installed, and a note, not a failure, for each part of a desktop that is missing."""
+import configparser
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from gi.repository import Gio, GLib
+
+from harness import Client, wait_for
+
+IDENTIFIER = "com.velmora.zorv"
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+BUILD_DIR = os.environ.get("VELMORA_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
+ITEM_PATH = "/StatusNotifierItem"
+SCHEMAS = "/usr/share/glib-2.0/schemas"
+
+
+def desktop_entry(path):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    return entry["Desktop Entry"]
+
+
+def bus_call(name, path, interface, method, signature, args):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    return bus.call_sync(name, path, interface, method, GLib.Variant(signature, args), None,
+                         Gio.DBusCallFlags.NONE, -1, None).unpack()
+
+
+def icon_name(pid):
+    """The IconName the client's tray item offers, read over the session bus as a host reads it."""
+    name = f"org.kde.StatusNotifierItem-{pid}-1"
+    wait_for(lambda: bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "NameHasOwner", "(s)", (name,))[0], what="tray item on the bus")
+    return bus_call(name, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get", "(ss)",
+                    ("org.kde.StatusNotifierItem", "IconName"))[0]
+
+
+class DesktopTest(unittest.TestCase):
+    def temp_dir(self):
+        path = tempfile.mkdtemp(prefix="velmora-desktop-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        return path
+
+    def start(self, env=None):
+        client = Client(env=env)
+        self.addCleanup(client.stop)
+        splash = client.window("loading")
+        wait_for(splash.mapped, what="splash mapped")
+        return client
+
+    def installed_share(self):
+        """XDG data folder holding what `cmake --install` puts under share/, beside the hicolor theme's
+        index that every desktop has."""
+        prefix = self.temp_dir()
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True, capture_output=True)
+        share = os.path.join(prefix, "share")
+        shutil.copy("/usr/share/icons/hicolor/index.theme", os.path.join(share, "icons", "hicolor"))
+        return share
+
+    def test_window_class_program_and_desktop_entry_agree(self):
+        client = self.start()
+        entry = desktop_entry(os.path.join(SOURCE_DIR, "config", f"{IDENTIFIER}.desktop"))
+        self.assertEqual(entry["StartupWMClass"], IDENTIFIER)
+        self.assertEqual(entry["Icon"], IDENTIFIER)
+        for title in ("loading", "Velmora"):
+            with self.subTest(window=title):
+                self.assertEqual(client.window(title).wm_class(), (IDENTIFIER, IDENTIFIER))
+
+    def test_tray_names_its_themed_icon_only_when_the_theme_has_it(self):
+        empty = self.temp_dir()
+        for share, expected in ((self.installed_share(), IDENTIFIER), (empty, "")):
+            with self.subTest(icon_installed=bool(expected)):
+                client = self.start({"XDG_DATA_DIRS": share, "GSETTINGS_SCHEMA_DIR": SCHEMAS})
+                self.assertEqual(icon_name(client.pid()), expected)
+                noted = f"{IDENTIFIER} is not in the icon theme"
+                self.assertEqual(client.stop().count(noted), 0 if expected else 1)
+
+    def test_each_missing_part_of_the_desktop_is_noted_once_and_the_client_runs(self):
+        fonts = self.temp_dir()
+        with open(os.path.join(fonts, "fonts.conf"), "w") as f:
+            f.write(f"<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                    f"<cachedir>{fonts}/cache</cachedir></fontconfig>\n")
+        cases = [
+            ("session bus", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"},
+             "no tray icon: the session bus cannot be reached"),
+            ("tray host", {}, "no tray host (StatusNotifierWatcher) on the session bus"),
+            ("icon theme", {"XDG_DATA_DIRS": self.temp_dir(), "GSETTINGS_SCHEMA_DIR": SCHEMAS},
+             "is not in the icon theme"),
+            ("CJK font", {"FONTCONFIG_FILE": os.path.join(fonts, "fonts.conf")},
+             "no font with Chinese characters is installed"),
+        ]
+        for missing, env, note in cases:
+            with self.subTest(missing=missing):
+                client = self.start(env)
+                self.assertTrue(client.running())
+                errors = client.stop()
+                self.assertEqual(errors.count(note), 1, errors)
+
+
+if __name__ == "__main__":
+    unittest.main()
