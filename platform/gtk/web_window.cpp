@@ -235,6 +235,13 @@ tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
   return NativeHandle{HandleKind::Unknown, reinterpret_cast<std::uintptr_t>(gdk)};
 }
 
+WindowSystem WebWindow::window_system() const {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (GDK_IS_X11_DISPLAY(display)) return WindowSystem::X11;
+  if (GDK_IS_WAYLAND_DISPLAY(display)) return WindowSystem::Wayland;
+  return WindowSystem::Other;
+}
+
 void WebWindow::run_script(std::string script) {
   if (!shell_.on_main_thread()) {
     auto self = shared_from_this();
@@ -250,7 +257,9 @@ std::optional<BorderState> WebWindow::border_state() const {
   if (!alive()) return std::nullopt;
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk) return std::nullopt;
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
   int x = 0;
   int y = 0;
   gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
@@ -324,10 +333,13 @@ void WebWindow::set_view_cursor(const char* name) {
 std::optional<std::pair<int, int>> WebWindow::release_pointer() {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk) return std::nullopt;
+  // A compositor may offer no seat, or a seat without a pointer; then there is no drag to hand over.
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
   int root_x = 0;
   int root_y = 0;
-  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &root_x, &root_y);
+  gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
   // The web view holds the implicit grab of the button press; the window manager needs the pointer.
   gdk_seat_ungrab(seat);
   return std::make_pair(root_x, root_y);

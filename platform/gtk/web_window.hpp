@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/startup_context.hpp"
+#include "platform/portability.hpp"
 #include "platform/shell.hpp"
 
 namespace velmora::platform::gtk {
@@ -64,7 +65,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void print_page();
   Status grab_cursor(bool grab);
   Status warp_cursor(const PositionArgument& position);
-  void begin_move_drag();
+  // False when the display has no pointer (a compositor without a seat): there is nothing to drag with.
+  bool begin_move_drag();
+  // The windowing system the window is on, for the limits of what it lets a program do.
+  WindowSystem window_system() const;
   int scale() const;
   // The time stamp for a request to the window manager: the current event's, else the X server's.
   guint32 user_time() const;

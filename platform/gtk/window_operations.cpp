@@ -3,12 +3,15 @@
 
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/web_window.hpp"
+#include "platform/portability.hpp"
 
 namespace velmora::platform::gtk {
 
 namespace {
 
 constexpr const char* grab_failed = "the pointer could not be grabbed";
+constexpr const char* no_pointer = "there is no pointer to drag the window with";
+constexpr const char* no_pointer_to_move = "there is no pointer to move";
 
 // CSS cursor names, in the order of CursorIcon.
 constexpr const char* cursor_css_names[] = {
@@ -46,6 +49,7 @@ int WebWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(win
 
 tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
   if (!alive()) return tl::unexpected(std::string(window_gone));
+  if (auto limit = portability_limit(window_system(), command)) return tl::unexpected(std::string(*limit));
   if (command.op <= WindowOp::Theme) return query(command);
   if (auto done = apply(command); !done) return tl::unexpected(done.error());
   return std::monostate{};
@@ -263,7 +267,7 @@ Status WebWindow::apply(const WindowCommand& command) {
       }
       break;
     case WindowOp::StartDragging:
-      begin_move_drag();
+      if (!begin_move_drag()) return tl::unexpected(std::string(no_pointer));
       break;
     case WindowOp::Print:
       print_page();
@@ -335,6 +339,7 @@ Status WebWindow::grab_cursor(bool grab) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk) return tl::unexpected(std::string(grab_failed));
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  if (!seat) return tl::unexpected(std::string(grab_failed));
   if (!grab) {
     gdk_seat_ungrab(seat);
     return {};
@@ -352,16 +357,19 @@ Status WebWindow::warp_cursor(const PositionArgument& position) {
   int origin_y = 0;
   gdk_window_get_origin(gdk, &origin_x, &origin_y);
   const int factor = scale();
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return tl::unexpected(std::string(no_pointer_to_move));
   gdk_device_warp(pointer, gdk_window_get_screen(gdk), origin_x + logical(position.x, position.unit, factor),
                   origin_y + logical(position.y, position.unit, factor));
   return {};
 }
 
-void WebWindow::begin_move_drag() {
+bool WebWindow::begin_move_drag() {
   const auto pointer = release_pointer();
-  if (!pointer) return;
+  if (!pointer) return false;
   gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, pointer->first, pointer->second, user_time());
+  return true;
 }
 
 }  // namespace velmora::platform::gtk

@@ -168,3 +168,33 @@ def active_window():
     out = run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
     m = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
     return int(m.group(1), 16) if m else 0
+
+
+class Weston:
+    """A headless Wayland compositor (Debian's weston) beside the test's X display, without a seat:
+    no pointer and no keyboard. env() gives what a client needs to reach it."""
+
+    SOCKET = "wayland-velmora"
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="velmora-wayland-")
+        os.chmod(self.runtime, 0o700)
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}", "--idle-time=0",
+             "--width=1920", "--height=1080", "--no-config"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime), stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)), what="weston's socket")
+
+    def env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.SOCKET}
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
