@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ clang pkg-config gperf brotli librsvg2-bin imagemagick
+  # the Debian package and its checks
+  dpkg-dev file lintian desktop-file-utils appstream
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libbrotli-dev
   nlohmann-json3-dev libpcre2-dev liburiparser-dev uuid-dev libfmt-dev libexpected-dev

@@ -163,6 +163,42 @@ def screenshot(name):
     return path
 
 
+def screen_pixels(x, y, width, height):
+    """The (red, green, blue) of each pixel of a screen area, row by row, read from the X server."""
+    from Xlib import X, display
+    d = display.Display()
+    try:
+        image = d.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        # 32-bit pixels in the server's byte order, which is little-endian on every machine we run on:
+        # blue, green, red, unused.
+        return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+    finally:
+        d.close()
+
+
+def badge_red(pixel):
+    """Whether a pixel has the red of the program's badge (its face runs from #f0463c to #b81f18)."""
+    r, g, b = pixel
+    return r > 150 and g < 90 and b < 80
+
+
+def tray_icon_name(pid):
+    """The IconName the client's tray item offers, read over the session bus as a host reads it."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def call(name, path, interface, method, signature, args):
+        return bus.call_sync(name, path, interface, method, GLib.Variant(signature, args), None,
+                             Gio.DBusCallFlags.NONE, -1, None).unpack()
+
+    name = f"org.kde.StatusNotifierItem-{pid}-1"
+    wait_for(lambda: call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          "(s)", (name,))[0], what="tray item on the bus")
+    return call(name, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(ss)",
+                ("org.kde.StatusNotifierItem", "IconName"))[0]
+
+
 def active_window():
     """The window id the window manager names in the root window's _NET_ACTIVE_WINDOW, or 0."""
     out = run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)

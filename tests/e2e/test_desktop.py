@@ -7,14 +7,11 @@ import subprocess
 import tempfile
 import unittest
 
-from gi.repository import Gio, GLib
-
-from harness import Client, wait_for
+from harness import Client, tray_icon_name, wait_for
 
 IDENTIFIER = "com.velmora.zorv"
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 BUILD_DIR = os.environ.get("VELMORA_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
-ITEM_PATH = "/StatusNotifierItem"
 SCHEMAS = "/usr/share/glib-2.0/schemas"
 
 
@@ -23,21 +20,6 @@ def desktop_entry(path):
     entry.optionxform = str
     entry.read(path, encoding="utf-8")
     return entry["Desktop Entry"]
-
-
-def bus_call(name, path, interface, method, signature, args):
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    return bus.call_sync(name, path, interface, method, GLib.Variant(signature, args), None,
-                         Gio.DBusCallFlags.NONE, -1, None).unpack()
-
-
-def icon_name(pid):
-    """The IconName the client's tray item offers, read over the session bus as a host reads it."""
-    name = f"org.kde.StatusNotifierItem-{pid}-1"
-    wait_for(lambda: bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "NameHasOwner", "(s)", (name,))[0], what="tray item on the bus")
-    return bus_call(name, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get", "(ss)",
-                    ("org.kde.StatusNotifierItem", "IconName"))[0]
 
 
 class DesktopTest(unittest.TestCase):
@@ -76,7 +58,7 @@ class DesktopTest(unittest.TestCase):
         for share, expected in ((self.installed_share(), IDENTIFIER), (empty, "")):
             with self.subTest(icon_installed=bool(expected)):
                 client = self.start({"XDG_DATA_DIRS": share, "GSETTINGS_SCHEMA_DIR": SCHEMAS})
-                self.assertEqual(icon_name(client.pid()), expected)
+                self.assertEqual(tray_icon_name(client.pid()), expected)
                 noted = f"{IDENTIFIER} is not in the icon theme"
                 self.assertEqual(client.stop().count(noted), 0 if expected else 1)
 
