@@ -15,8 +15,9 @@ int hex_value(char c) {
   return -1;
 }
 
-// Length of the valid sequence at `i`, or, when invalid, minus the length of its maximal subpart.
-int sequence_length(std::string_view s, std::size_t i) {
+}  // namespace
+
+int utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<std::uint8_t>(s[i]);
   if (b0 < 0x80) return 1;
   int need = 0;
@@ -57,14 +58,12 @@ int sequence_length(std::string_view s, std::size_t i) {
   return taken;
 }
 
-}  // namespace
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const int len = sequence_length(bytes, i);
+    const int len = utf8_sequence_length(bytes, i);
     if (len > 0) {
       out.append(bytes.substr(i, static_cast<std::size_t>(len)));
       i += static_cast<std::size_t>(len);
@@ -84,7 +83,7 @@ bool is_valid_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    const int len = sequence_length(bytes, i);
+    const int len = utf8_sequence_length(bytes, i);
     if (len < 0) return false;
     i += static_cast<std::size_t>(len);
   }

@@ -12,6 +12,10 @@ std::string utf8_lossy(std::string_view bytes);
 // Whether the bytes are valid UTF-8 as they stand, so that utf8_lossy would return them unchanged.
 bool is_valid_utf8(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence that starts at byte `at`; when none starts there, minus the
+// length of the maximal subpart of one, which lossy decoding replaces with one U+FFFD.
+int utf8_sequence_length(std::string_view bytes, std::size_t at);
+
 // Decodes every %XX escape with two hex digits; other "%" signs stay as they are.
 std::string percent_decode(std::string_view text);
 
