@@ -1,12 +1,12 @@
 #include "pages/local_scheme.hpp"
 
-#include <cstdio>
-
 #include <fmt/core.h>
 
+#include "bridge/page_text.hpp"
 #include "pages/content_sniffer.hpp"
 #include "pages/page_store.hpp"
 #include "pages/utf8.hpp"
+#include "platform/log.hpp"
 
 namespace velmora::pages {
 
@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view index_path = "index.html";
 constexpr const char* allow_origin_header = "Access-Control-Allow-Origin";
+constexpr const char* miss_line = "Asset `{}` not found; fallback to {}.html";
+constexpr std::string_view miss_kind = "local page miss";
 
 struct Extension {
   std::string_view ext;
@@ -98,8 +100,9 @@ std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::
   std::string hit_key = asset_key(path);
   auto bytes = store.get(hit_key);
   if (!bytes) {
-    // Written whole: a decoded path may hold a NUL byte, which a C string would end at.
-    fmt::print(stderr, "Asset `{}` not found; fallback to {}.html\n", path, path);
+    // Any page, even a frame of another origin, chooses the path: it is logged escaped and cut.
+    const std::string logged = bridge::log_text(path);
+    platform::log_line(miss_kind, fmt::format(miss_line, logged, logged));
     for (const std::string& candidate : {path + ".html", path + "/index.html", std::string(index_path)}) {
       hit_key = asset_key(candidate);
       bytes = store.get(hit_key);

@@ -27,7 +27,8 @@ struct LocalResponse {
 std::string asset_key(std::string_view path);
 
 // Answers one request of the local page scheme from the store. Nothing means the request fails.
-// Writes one line to standard error when the exact path misses. Called on the main thread.
+// Writes one line to standard error when the exact path misses, with the path escaped and cut, as
+// every log line that carries page text is. Called on the main thread.
 std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
                                                    std::string_view window_origin);
 

@@ -7,6 +7,7 @@
 
 #include "pages/local_scheme.hpp"
 #include "pages/page_store.hpp"
+#include "platform/log.hpp"
 #include "tests/support/page_sources.hpp"
 
 namespace velmora {
@@ -22,7 +23,7 @@ constexpr const char* splash_origin = "appshell://localhost";
 constexpr const char* html = "text/html";
 constexpr const char* svg = "image/svg+xml";
 
-// The one line written when the exact path misses.
+// The one line written when the exact path misses, with the path as the log carries it.
 std::string miss_line(const std::string& path) {
   return "Asset `" + path + "` not found; fallback to " + path + ".html\n";
 }
@@ -78,10 +79,14 @@ std::vector<RequestCase> request_cases() {
       {"appshell://localhost/assets/../splashscreen.html", nullptr, "", miss_line("assets/../splashscreen.html")},
       {"appshell://localhost/assets/%2E%2E/main.js", nullptr, "", miss_line("assets/../main.js")},
       {"appshell://localhost/../main.js", nullptr, "", miss_line("../main.js")},
-      // An escaped NUL stays part of the path and of the line.
-      {"appshell://localhost/main.js%00", nullptr, "", miss_line("main.js\0"s)},
-      {"appshell://localhost/splashscreen%00.html", nullptr, "", miss_line("splashscreen\0.html"s)},
-      {"appshell://localhost/" + long_path, nullptr, "", miss_line(long_path)},
+      // An escaped NUL stays part of the path; the line shows it escaped.
+      {"appshell://localhost/main.js%00", nullptr, "", miss_line("main.js\\x00")},
+      {"appshell://localhost/splashscreen%00.html", nullptr, "", miss_line("splashscreen\\x00.html")},
+      // Terminal controls in the path reach the log escaped, never as they are.
+      {"appshell://localhost/%1B]0;owned%07%1B[2J%0D%0Aforged%C2%9B%5C", nullptr, "",
+       miss_line("\\x1b]0;owned\\x07\\x1b[2J\\r\\nforged\\u009b\\\\")},
+      // A long path is cut in the line, and marked.
+      {"appshell://localhost/" + long_path, nullptr, "", miss_line(std::string(160, 'a') + "\u2026")},
       // Only the canonical local prefix is served; anything else is the empty path.
       {"https://appshell.localhost/splashscreen.html", nullptr, "", miss_line("index.html")},
       {"APPSHELL://localhost/splashscreen.html", nullptr, "", miss_line("index.html")},
@@ -92,6 +97,7 @@ std::vector<RequestCase> request_cases() {
 // A failed assertion ends only the case at hand.
 void check_request(const RequestCase& c) {
   SCOPED_TRACE(c.address.size() > 200 ? c.address.substr(0, 200) + "..." : c.address);
+  platform::log_limiter().reset();
   ::testing::internal::CaptureStderr();
   const auto response = pages::resolve_local_request(pages::PageStore::embedded(), c.address, splash_origin);
   const std::string written = ::testing::internal::GetCapturedStderr();
