@@ -4,6 +4,7 @@
 
 #include "bridge/message.hpp"
 #include "bridge/modules/dispatch.hpp"
+#include "bridge/page_text.hpp"
 #include "bridge/remote_access.hpp"
 #include "bridge/resize.hpp"
 #include "bridge/scripts.hpp"
@@ -95,7 +96,7 @@ void Bridge::route(platform::Window& window, std::string_view text) {
       if (std::find(plugins.begin(), plugins.end(), name) == plugins.end()) return request.resolver.reject(not_allowed);
     }
     // No plug-in is registered.
-    return request.resolver.reject(fmt::format(plugin_not_found, name));
+    return request.resolver.reject(fmt::format(plugin_not_found, shorten(name)));
   }
   commands_(std::move(request));
 }

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "bridge/limits.hpp"
+#include "bridge/page_text.hpp"
+
 namespace velmora::bridge {
 
 namespace {
@@ -10,6 +13,11 @@ constexpr const char* cmd_key = "cmd";
 constexpr const char* callback_key = "callback";
 constexpr const char* error_key = "error";
 constexpr const char* module_key = "__appshellModule";
+constexpr const char* too_long = "message of {} bytes, longer than the limit of {} bytes";
+constexpr const char* too_deep = "message nested deeper than {} levels";
+
+// Thrown from the parser's callback to stop at the first array or object past the nesting limit.
+struct TooDeep {};
 
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {
@@ -24,7 +32,8 @@ std::string describe(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_float:
       return fmt::format("floating point `{}`", value.get<double>());
     case nlohmann::json::value_t::string:
-      return fmt::format("string {}", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      return fmt::format("string {}", nlohmann::json(shorten(value.get_ref<const std::string&>()))
+                                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     case nlohmann::json::value_t::array:
       return "sequence";
     case nlohmann::json::value_t::object:
@@ -47,17 +56,31 @@ tl::expected<std::uint64_t, std::string> read_id(const nlohmann::json& object, c
 }  // namespace
 
 tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
+  if (text.size() > limits::max_message_bytes) {
+    return tl::unexpected(fmt::format(too_long, text.size(), limits::max_message_bytes));
+  }
+  // The parser itself does not recurse, but everything that later writes or copies the value does:
+  // nesting is cut off while parsing, before any of that can run.
+  const auto within_depth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                       event == nlohmann::json::parse_event_t::array_start;
+    // `depth` counts the arrays and objects around the one that opens here.
+    if (opens && depth >= limits::max_nesting_depth) throw TooDeep{};
+    return true;
+  };
   nlohmann::json object;
   try {
-    object = nlohmann::json::parse(text);
+    object = nlohmann::json::parse(text, within_depth);
+  } catch (const TooDeep&) {
+    return tl::unexpected(fmt::format(too_deep, limits::max_nesting_depth));
   } catch (const nlohmann::json::exception& e) {
     // Syntax errors and numbers too large for a double (out_of_range) alike.
-    // The parser's own words, without the library's exception tag.
+    // The parser's own words, without the library's exception tag, and with the page text they quote cut.
     std::string what = e.what();
     if (auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos) {
       what.erase(0, tag + 2);
     }
-    return tl::unexpected(what);
+    return tl::unexpected(shorten(what));
   }
   if (!object.is_object()) return tl::unexpected(fmt::format("invalid type: {}, expected a message object", describe(object)));
 

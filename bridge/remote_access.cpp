@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/page_text.hpp"
 #include "config/url.hpp"
 
 namespace velmora::bridge {
@@ -33,9 +34,10 @@ tl::expected<const config::RemoteAccessEntry*, std::string> find_remote_access(
     domain_matched = domain_matched || domain_match;
     if (window_match && domain_match) return &entry;
   }
-  if (window_matched) return tl::unexpected(fmt::format(url_refusal, page_url, see_also));
-  if (domain_matched) return tl::unexpected(fmt::format(window_refusal, window_label, see_also));
-  return tl::unexpected(fmt::format(both_refusal, window_label, page_url, see_also));
+  // A page can grow its own address and name its windows at will: both are quoted cut to a prefix.
+  if (window_matched) return tl::unexpected(fmt::format(url_refusal, shorten(page_url), see_also));
+  if (domain_matched) return tl::unexpected(fmt::format(window_refusal, shorten(window_label), see_also));
+  return tl::unexpected(fmt::format(both_refusal, shorten(window_label), shorten(page_url), see_also));
 }
 
 }  // namespace velmora::bridge

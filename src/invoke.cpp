@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/page_text.hpp"
 #include "src/labels.hpp"
 
 namespace velmora::app {
@@ -38,7 +39,7 @@ void handle_invoke(platform::Shell& shell, bridge::Request request) {
     shell.spawn([&shell, resolver = std::move(request.resolver)] { close_splashscreen(shell, resolver); });
     return;
   }
-  request.resolver.reject(fmt::format(command_not_found, request.cmd));
+  request.resolver.reject(fmt::format(command_not_found, bridge::shorten(request.cmd)));
 }
 
 }  // namespace velmora::app

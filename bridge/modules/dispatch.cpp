@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "bridge/page_text.hpp"
+
 namespace velmora::bridge::modules {
 
 namespace {
@@ -41,7 +43,9 @@ std::string refusal_for(const std::string& failure, const std::string& module) {
   const auto close = open == std::string::npos ? std::string::npos : failure.find('`', open + 1);
   if (close == std::string::npos) return failure;
   const std::string name = failure.substr(open + 1, close - open - 1);
-  if (name == module) return fmt::format(module_not_enabled, module);
+  // The failure quotes names cut to a prefix; the module name is compared in the same form.
+  const std::string quoted_module = shorten(module);
+  if (name == quoted_module) return fmt::format(module_not_enabled, quoted_module);
   if (module == window_module) return allowlist_refusal(name == devtools_command ? "devtools" : "window");
   return failure;
 }

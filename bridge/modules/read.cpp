@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "bridge/page_text.hpp"
+
 namespace velmora::bridge::modules {
 
 std::string describe(const nlohmann::json& value) {
@@ -21,7 +23,8 @@ std::string describe(const nlohmann::json& value) {
     case T::number_float:
       return fmt::format("floating point `{}`", value.get<double>());
     case T::string:
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return "string " + nlohmann::json(shorten(value.get_ref<const std::string&>()))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case T::array:
       return "sequence";
     case T::object:
@@ -121,7 +124,7 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
     if (!list.empty()) list += ", ";
     list += fmt::format("`{}`", n);
   }
-  return fmt::format("unknown variant `{}`, expected one of {}", name, list);
+  return fmt::format("unknown variant `{}`, expected one of {}", shorten(name), list);
 }
 
 Read<std::string> variant(const nlohmann::json& object, std::string_view tag, std::initializer_list<std::string_view> names) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "bridge/modules/module.hpp"
+#include "bridge/page_text.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -32,7 +33,7 @@ Read<std::optional<std::string>> program_for(const std::optional<std::string>& w
   for (const auto& p : programs) {
     if (p.name == lower) return std::optional<std::string>(p.program);
   }
-  return tl::unexpected(fmt::format(unknown_program, *with));
+  return tl::unexpected(fmt::format(unknown_program, shorten(*with)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/page_text.hpp"
 #include "config/url.hpp"
 #include "pages/local_scheme.hpp"
 #include "platform/gtk/cjk_font.hpp"
@@ -137,10 +138,12 @@ std::vector<WindowPtr> GtkShell::windows() {
 }
 
 tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::WindowConfig& record) {
-  if (find_window(record.label)) return tl::unexpected("a window with label `" + record.label + "` already exists");
+  if (find_window(record.label)) {
+    return tl::unexpected("a window with label `" + bridge::shorten(record.label) + "` already exists");
+  }
   std::string start = start_address_for(record.url);
   auto parts = config::parse_url(start);
-  if (!parts) return tl::unexpected("invalid window address: " + start);
+  if (!parts) return tl::unexpected("invalid window address: " + bridge::shorten(start));
   auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
   {
     std::lock_guard lock(windows_mutex_);

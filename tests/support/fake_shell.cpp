@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bridge/modules/window_commands.hpp"
+#include "bridge/page_text.hpp"
 #include "config/url.hpp"
 
 namespace velmora::testing {
@@ -154,7 +155,9 @@ std::vector<platform::WindowPtr> FakeShell::windows() {
 }
 
 tl::expected<platform::WindowPtr, std::string> FakeShell::create_window(const config::WindowConfig& record) {
-  if (find_window(record.label)) return tl::unexpected("a window with label `" + record.label + "` already exists");
+  if (find_window(record.label)) {
+    return tl::unexpected("a window with label `" + bridge::shorten(record.label) + "` already exists");
+  }
   return add_window(record.label, record.url, record.visible);
 }
 

@@ -117,6 +117,95 @@ TEST(BridgeRouting, MalformedMessagesGoToTheConsoleOnly) {
   }
 }
 
+// Arrays nested `levels` deep around a number.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + "0" + std::string(levels, ']'); }
+
+TEST(BridgeRouting, MessagesPastTheSizeOrDepthLimitAreUnreadable) {
+  const std::string site = config::main_window_url();
+  const std::string too_deep = "console.error(\"JSON error: message nested deeper than 512 levels\");";
+  const std::size_t limit = std::size_t{64} << 20;
+  // A valid message of exactly `size` bytes: an unknown command with a string argument filling it up.
+  const auto sized = [](std::size_t size) {
+    const std::string head = message("go", R"(,"pad":")");
+    return head.substr(0, head.size() - 1) + std::string(size - head.size() - 1, 'p') + "\"}";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string console;  // empty: answered through the error callback
+  } cases[] = {
+      // The message object is the first level.
+      {"512 levels", message("go", ",\"p\":" + nested(511)), ""},
+      {"513 levels", message("go", ",\"p\":" + nested(512)), too_deep},
+      {"513 levels of objects", message("go", ",\"p\":" + [] {
+                                          std::string t;
+                                          for (int i = 0; i < 512; ++i) t += "{\"a\":";
+                                          return t + "0" + std::string(512, '}');
+                                        }()),
+       too_deep},
+      {"a million levels, not even closed", std::string(1'000'000, '['), too_deep},
+      {"a million levels", nested(1'000'000), too_deep},
+      // An event payload is written out again for every receiving page: the limit holds before that.
+      {"an emit a million levels deep",
+       message("appshell", R"(,"__appshellModule":"Event","message":{"cmd":"emit","event":"x","payload":)" +
+                               nested(1'000'000) + "}"),
+       too_deep},
+      {"exactly the size limit", sized(limit), ""},
+      {"one byte over the size limit", sized(limit + 1),
+       "console.error(\"JSON error: message of 67108865 bytes, longer than the limit of 67108864 bytes\");"},
+  };
+  for (const auto& c : cases) {
+    const Routed routed = route("main", site, c.text);
+    ASSERT_EQ(routed.scripts.size(), 1u) << c.name;
+    if (c.console.empty()) {
+      ASSERT_TRUE(routed.reply) << c.name;
+      EXPECT_EQ(routed.reply->value, "command go not found") << c.name;
+    } else {
+      EXPECT_EQ(routed.scripts[0], c.console) << c.name;
+    }
+  }
+}
+
+TEST(BridgeRouting, PageValuesAreQuotedOnlyUpToAShortPrefix) {
+  const std::string site = config::main_window_url();
+  const std::string big(10'000'000, 'x');
+  const std::string prefix(200, 'x');
+  const std::string stranger = "https://elsewhere.example/" + big;
+  const struct {
+    const char* name;
+    std::string label;
+    std::string url;
+    std::string text;
+    std::string fault;  // the text of the console error or of the refusal
+  } cases[] = {
+      {"unknown command", "main", site, message(big), "command " + prefix + "\u2026 not found"},
+      {"unknown module", "main", site, message("appshell", R"(,"message":{},"__appshellModule":")" + big + "\""),
+       "The `" + prefix + "\u2026` module is not enabled. You must enable one of its APIs in the allowlist."},
+      {"plug-in name", "splashscreen", "appshell://localhost/splashscreen.html", message("plugin:" + big),
+       "plugin " + prefix + "\u2026 not found"},
+      {"page address", "main", stranger, message("go"),
+       "Scope not defined for URL `" + stranger.substr(0, 200) + "\u2026`" + see},
+      {"id of the wrong type", "main", site, R"({"cmd":"x","callback":")" + big + R"(","error":1})",
+       "JSON error: invalid type: string \"" + prefix + "\u2026\", expected u64"},
+      // The parser quotes the token it stopped in; the description is cut with it.
+      {"syntax error in a long token", "main", site, R"({"cmd":")" + big + "\x01", "JSON error: " + [] {
+         const std::string head =
+             "parse error at line 1, column 10000009: syntax error while parsing value - invalid string: control "
+             "character U+0001 (SOH) must be escaped to \\u0001; last read: '\"";
+         return head + std::string(200 - head.size(), 'x') + "\u2026";
+       }()},
+  };
+  for (const auto& c : cases) {
+    const Routed routed = route(c.label, c.url, c.text);
+    ASSERT_EQ(routed.scripts.size(), 1u) << c.name;
+    if (routed.reply) {
+      EXPECT_EQ(routed.reply->value, c.fault) << c.name;
+    } else {
+      EXPECT_EQ(routed.scripts[0], "console.error(" + nlohmann::json(c.fault).dump() + ");") << c.name;
+    }
+  }
+}
+
 TEST(BridgeRouting, MouseTextsNeverReachTheRouter) {
   for (const char* text : {"__WEBVIEW_MOUSE_MOVE__", "__WEBVIEW_LEFT_MOUSE_DOWN__"}) {
     EXPECT_TRUE(route("main", config::main_window_url(), text).scripts.empty()) << text;
