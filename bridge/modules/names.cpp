@@ -7,7 +7,7 @@ namespace velmora::bridge::modules {
 
 bool valid_name(const std::string& name) {
   static const config::ShellOpenRule rule = [] {
-    auto compiled = config::ShellOpenRule::create(R"(^[\p{Alphabetic}\p{N}\-/:_]*$)");
+    auto compiled = config::ShellOpenRule::create(R"(^[\p{Alphabetic}\p{N}\-/:_]*\z)");
     if (!compiled) platform::fatal(compiled.error());
     return std::move(*compiled);
   }();

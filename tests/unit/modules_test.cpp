@@ -124,6 +124,11 @@ TEST_F(Modules, EventNamesAndLabelsAreChecked) {
       {{{"cmd", "emit"}, {"event", "ok"}, {"windowLabel", "bad label"}}, 2, bad_label},
       {{{"cmd", "listen"}, {"event", "ok"}, {"windowLabel", "m'"}, {"handler", 3}}, 2, bad_label},
       {{{"cmd", "unlisten"}, {"event", "a\"b"}, {"eventId", 3}}, 2, bad_name},
+      // The whole name must pass: a final newline is not an end of text.
+      {{{"cmd", "emit"}, {"event", "main\n"}}, 2, bad_name},
+      {{{"cmd", "emit"}, {"event", "ok"}, {"windowLabel", "main\n"}}, 2, bad_label},
+      {{{"cmd", "listen"}, {"event", "\nmain"}, {"windowLabel", nullptr}, {"handler", 3}}, 2, bad_name},
+      {{{"cmd", "emit"}, {"event", "ok\r"}}, 2, bad_name},
   };
   for (const auto& c : cases) {
     const auto reply = send("Event", c.message);
