@@ -77,13 +77,21 @@ std::vector<std::string> document_scripts(const config::AppConfig& config, const
   return {std::string(js::transport), std::string(js::post_message), std::move(metadata), std::move(main)};
 }
 
-// One expression, as the reply scripts are: resize and move events run it many times a second.
+// One expression, as the reply scripts are: resize and move events run it many times a second. The
+// payload goes through JSON.parse, so that every key of it, "__proto__" too, becomes an own property;
+// written as an object literal, such a key would set the payload's prototype instead.
 std::string emit_script(const DeliveryNames& names, std::string_view event,
                         const std::optional<std::string>& source_label, std::string_view payload_json) {
-  return fmt::format(
-      "void(window[{0}]&&window[{0}]({{event:{1},windowLabel:{2},payload:{3}}}));",
-      json_string(names.function), json_string(event), source_label ? json_string(*source_label) : "null",
-      payload_json);
+  const std::string function = json_string(names.function);
+  const std::string label = source_label ? json_string(*source_label) : "null";
+  const std::string name = json_string(event);
+  const std::string payload = json_string(payload_json);
+  std::string script;
+  script.reserve(function.size() * 2 + label.size() + name.size() + payload.size() + 64);
+  script.append("void(window[").append(function).append("]&&window[").append(function).append("]({event:");
+  script.append(name).append(",windowLabel:").append(label).append(",payload:JSON.parse(").append(payload);
+  script.append(")}));");
+  return script;
 }
 
 std::string listen_script(const DeliveryNames& names, std::string_view event,

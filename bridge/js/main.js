@@ -17,20 +17,25 @@
   });
   __GLOBAL_API__
   __CORE__
-  Object.defineProperty(window, __DELIVERY_NAME__, {
-    value: function (eventData) {
-      const registry = window[__REGISTRY_NAME__];
-      const listeners = (registry && registry[eventData.event]) || [];
-      for (let i = listeners.length - 1; i >= 0; i--) {
-        const listener = listeners[i];
-        if (listener.windowLabel === null || eventData.windowLabel === null ||
-            listener.windowLabel === eventData.windowLabel) {
-          eventData.id = listener.id;
-          listener.handler(eventData);
+  (function () {
+    // The registry's name stays in this scope, so that the delivery function's source, which any page
+    // can read, does not show it.
+    const registryName = __REGISTRY_NAME__;
+    Object.defineProperty(window, __DELIVERY_NAME__, {
+      value: function (eventData) {
+        const registry = window[registryName];
+        const listeners = (registry && registry[eventData.event]) || [];
+        for (let i = listeners.length - 1; i >= 0; i--) {
+          const listener = listeners[i];
+          if (listener.windowLabel === null || eventData.windowLabel === null ||
+              listener.windowLabel === eventData.windowLabel) {
+            eventData.id = listener.id;
+            listener.handler(eventData);
+          }
         }
       }
-    }
-  });
+    });
+  })();
   (function () {
     function notify() {
       window.__APPSHELL_INVOKE__('__initialized', { url: window.location.href });

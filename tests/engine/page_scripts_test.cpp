@@ -245,5 +245,43 @@ TEST(PageScripts, LaterListenersAreCalledFirstEachWithItsOwnId) {
   EXPECT_EQ(page["payload"], json({{"minute", 90}}));
 }
 
+TEST(PageScripts, EventPayloadKeysArriveAsOwnDataProperties) {
+  const PageRun run = run_in_splash_page({R"JS(
+    const received = [];
+    await __APPSHELL__.event.listen('keys', (event) => received.push(event.payload));
+    const sent = JSON.parse('{"__proto__":{"polluted":true},"constructor":{"prototype":{"x":1}},"toString":"text"}');
+    await __APPSHELL__.event.emit('keys', sent);
+    await waitFor(() => received.length);
+    const payload = received[0];
+    return JSON.stringify({
+      keys: Object.getOwnPropertyNames(payload),
+      plainPrototype: Object.getPrototypeOf(payload) === Object.prototype,
+      inherited: payload.polluted === undefined && ({}).polluted === undefined,
+      own: JSON.stringify(Object.getOwnPropertyDescriptor(payload, '__proto__').value),
+    });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  const json& page = run.answers[0];
+  EXPECT_EQ(page["keys"], json({"__proto__", "constructor", "toString"}));
+  EXPECT_TRUE(page["plainPrototype"]);
+  EXPECT_TRUE(page["inherited"]);
+  EXPECT_EQ(page["own"], R"({"polluted":true})");
+}
+
+TEST(PageScripts, TheDeliveryFunctionsSourceDoesNotNameTheRegistry) {
+  const PageRun run = run_in_splash_page({R"JS(
+    await __APPSHELL__.event.listen('goal', () => {});
+    const named = (role_) => bridgeGlobals().find((name) => role(name) === role_);
+    return JSON.stringify({
+      registry: typeof named('registry'),
+      inSource: String(window[named('delivery')]).includes(named('registry')),
+    });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  EXPECT_EQ(run.answers[0], json::parse(R"({"registry": "string", "inSource": false})"));
+}
+
 }  // namespace
 }  // namespace velmora

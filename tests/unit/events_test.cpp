@@ -38,7 +38,7 @@ TEST_F(Events, WindowEventsReachOnlyPagesWithAMatchingListener) {
   EXPECT_EQ(main->scripts().size(), main_before + 1);
   EXPECT_EQ(splash->scripts().size(), splash_before);
   EXPECT_THAT(main->scripts().back(),
-              HasSubstr(R"(({event:"appshell://resize",windowLabel:"main",payload:{"width":1,"height":2}}))"));
+              HasSubstr(R"(({event:"appshell://resize",windowLabel:"main",payload:JSON.parse("{\"width\":1,\"height\":2}")}))"));
 
   hub.emit_window_event("splashscreen", "appshell://resize", "null");
   EXPECT_EQ(main->scripts().size(), main_before + 2);
@@ -90,7 +90,7 @@ TEST_F(Events, CreatedWindowIsAnnouncedToTheOthers) {
   auto extra = shell.add_window("extra");
   hub.window_created("extra");
   EXPECT_THAT(extra->scripts(), ElementsAre(HasSubstr(R"([{"label":"main"},{"label":"splashscreen"},{"label":"extra"}])")));
-  EXPECT_THAT(main->scripts().back(), HasSubstr(R"(event:"appshell://window-created",windowLabel:null,payload:{"label":"extra"})"));
+  EXPECT_THAT(main->scripts().back(), HasSubstr(R"(event:"appshell://window-created",windowLabel:null,payload:JSON.parse("{\"label\":\"extra\"}"))"));
 }
 
 TEST_F(Events, ListenScriptQuotesNamesAndLabels) {

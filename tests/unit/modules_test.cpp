@@ -157,7 +157,7 @@ TEST_F(Modules, ListenAnswersAnIdThatUnlistenForgets) {
 TEST_F(Modules, EmitWithoutLabelReachesEveryWindow) {
   auto splash = shell.add_window("splashscreen");
   EXPECT_EQ(send("Event", {{"cmd", "emit"}, {"event", "goal"}, {"payload", {{"min", 90}}}}).value, nullptr);
-  EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(event:"goal",windowLabel:"main",payload:{"min":90})"));
+  EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(event:"goal",windowLabel:"main",payload:JSON.parse("{\"min\":90}"))"));
   EXPECT_EQ(send("Event", {{"cmd", "emit"}, {"event", "only"}, {"windowLabel", "main"}}).value, nullptr);
   EXPECT_THAT(splash->scripts().back(), ::testing::Not(HasSubstr("only")));
 }

@@ -211,7 +211,7 @@ TEST_F(WindowModule, CreateWebviewMakesTheWindowAndAnnouncesIt) {
   EXPECT_EQ(stats->url(), "https://www.velmora.com/stats");
   EXPECT_FALSE(stats->visible());
   EXPECT_THAT(stats->scripts(), ElementsAre(HasSubstr(R"([{"label":"main"},{"label":"splashscreen"},{"label":"stats"}])")));
-  EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(event:"appshell://window-created",windowLabel:null,payload:{"label":"stats"})"));
+  EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(event:"appshell://window-created",windowLabel:null,payload:JSON.parse("{\"label\":\"stats\"}"))"));
   // The new window takes commands by its label.
   EXPECT_EQ(send(manage("setTitle", "Stats", "stats")).value, nullptr);
   EXPECT_EQ(stats->title, "Stats");
