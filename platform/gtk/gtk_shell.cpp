@@ -87,7 +87,7 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   // GTK's start-up sets the class from the program name with its first letter capitalised; ours is
   // the identifier as it stands. Windows take it when they are created, below.
   gdk_set_program_class(context.config.identifier.c_str());
-  // Off the main thread: asking fontconfig is slow enough to be felt at start.
+  // Off the main thread: the first question to fontconfig loads its configuration, some 20 ms.
   spawn([] {
     if (!has_cjk_font()) note(no_cjk_font_note);
   });

@@ -105,13 +105,6 @@ tl::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayMenu& me
     return nullptr;
   }
   std::unique_ptr<Tray> tray(new Tray(bus, menu, context, std::move(*pixmap), std::move(listener)));
-  // Hosts draw a themed icon at the size and scale their panel wants; the pixmap is what they fall
-  // back to, and all there is when the program runs uninstalled.
-  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), tray->id_.c_str())) {
-    tray->icon_name_ = tray->id_;
-  } else {
-    note(tray->id_ + no_themed_icon_note);
-  }
   if (auto exported = tray->export_item(); !exported) return tl::unexpected(exported.error());
   tray->claim_service_name();
   tray->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -192,6 +185,17 @@ void Tray::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
   note(no_host_note);
 }
 
+// Hosts draw a themed icon at the size and scale their panel wants; the pixmap is what they fall back
+// to, and all there is when the program runs uninstalled. Loading the icon theme takes tens of
+// milliseconds, so it waits until a host first asks, rather than hold up the windows at start.
+const std::string& Tray::icon_name() {
+  if (!icon_name_) {
+    icon_name_ = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), id_.c_str()) ? id_ : std::string();
+    if (icon_name_->empty()) note(id_ + no_themed_icon_note);
+  }
+  return *icon_name_;
+}
+
 void Tray::report(TrayEventKind kind, GVariant* parameters) {
   TrayEvent event;
   event.kind = kind;
@@ -219,7 +223,7 @@ void Tray::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gc
 
 GVariant* Tray::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
                                 GError**, gpointer self) {
-  const auto* tray = static_cast<Tray*>(self);
+  auto* tray = static_cast<Tray*>(self);
   const std::string_view name = property;
   if (name == "Category") return g_variant_new_string(category);
   if (name == "Id") return g_variant_new_string(tray->id_.c_str());
@@ -228,7 +232,7 @@ GVariant* Tray::on_get_property(GDBusConnection*, const gchar*, const gchar*, co
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "Menu") return g_variant_new_object_path(DbusTrayMenu::object_path);
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-  if (name == "IconName") return g_variant_new_string(tray->icon_name_.c_str());
+  if (name == "IconName") return g_variant_new_string(tray->icon_name().c_str());
   if (name == "IconPixmap") return pixmaps_of(tray->pixmap_, tray->icon_width_, tray->icon_height_);
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
   if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "", "");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class Tray {
   tl::expected<void, std::string> export_item();
   void claim_service_name();
   void report(TrayEventKind kind, GVariant* parameters);
+  // Main thread. The item's themed icon name, or empty when only the pixmap shows it.
+  const std::string& icon_name();
 
   static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
@@ -53,7 +56,8 @@ class Tray {
   GObjectPtr<GDBusConnection> bus_;
   std::string id_;
   std::string title_;
-  std::string icon_name_;  // empty when the icon theme lacks the program's icon
+  // Looked up on first use; empty when the icon theme lacks the program's icon.
+  std::optional<std::string> icon_name_;
   std::vector<std::uint8_t> pixmap_;
   std::uint32_t icon_width_;
   std::uint32_t icon_height_;

@@ -67,18 +67,21 @@ class DesktopTest(unittest.TestCase):
         with open(os.path.join(fonts, "fonts.conf"), "w") as f:
             f.write(f"<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
                     f"<cachedir>{fonts}/cache</cachedir></fontconfig>\n")
+        # The icon theme matters only to a host, so the test asks for the icon as a host does, twice.
         cases = [
-            ("session bus", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"},
+            ("session bus", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, False,
              "no tray icon: the session bus cannot be reached"),
-            ("tray host", {}, "no tray host (StatusNotifierWatcher) on the session bus"),
-            ("icon theme", {"XDG_DATA_DIRS": self.temp_dir(), "GSETTINGS_SCHEMA_DIR": SCHEMAS},
+            ("tray host", {}, False, "no tray host (StatusNotifierWatcher) on the session bus"),
+            ("icon theme", {"XDG_DATA_DIRS": self.temp_dir(), "GSETTINGS_SCHEMA_DIR": SCHEMAS}, True,
              "is not in the icon theme"),
-            ("CJK font", {"FONTCONFIG_FILE": os.path.join(fonts, "fonts.conf")},
+            ("CJK font", {"FONTCONFIG_FILE": os.path.join(fonts, "fonts.conf")}, False,
              "no font with Chinese characters is installed"),
         ]
-        for missing, env, note in cases:
+        for missing, env, ask_icon, note in cases:
             with self.subTest(missing=missing):
                 client = self.start(env)
+                if ask_icon:
+                    self.assertEqual([tray_icon_name(client.pid()) for _ in range(2)], ["", ""])
                 self.assertTrue(client.running())
                 errors = client.stop()
                 self.assertEqual(errors.count(note), 1, errors)
