@@ -208,22 +208,30 @@ def active_window():
 
 class Weston:
     """A headless Wayland compositor (Debian's weston) beside the test's X display, without a seat:
-    no pointer and no keyboard. env() gives what a client needs to reach it."""
+    no pointer and no keyboard. env() gives what a client needs to reach it. Its log records the
+    protocol requests of its clients."""
 
     SOCKET = "wayland-velmora"
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="velmora-wayland-")
         os.chmod(self.runtime, 0o700)
-        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.log = os.path.join(self.runtime, "weston.log")
         self.proc = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}", "--idle-time=0",
-             "--width=1920", "--height=1080", "--no-config"],
-            env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime), stdout=self.log, stderr=subprocess.STDOUT)
+             "--width=1920", "--height=1080", "--no-config", "--debug", "--logger-scopes=log,proto",
+             f"--log={self.log}"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)), what="weston's socket")
 
     def env(self):
         return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.SOCKET}
+
+    def app_ids(self):
+        """The app ids that clients have given their toplevel windows, in order."""
+        with open(self.log, errors="replace") as f:
+            return re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', f.read())
 
     def stop(self):
         self.proc.terminate()
@@ -232,5 +240,4 @@ class Weston:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-        self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)

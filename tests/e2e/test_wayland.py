@@ -53,6 +53,9 @@ class WaylandTest(unittest.TestCase):
     def test_wayland_alone_answers_each_command_it_cannot_carry_out_with_its_limit(self):
         self.start({"DISPLAY": None})
         self.assertEqual(self.call("__APPSHELL__.invoke('close_splashscreen')"), {"ok": None})
+        # Both windows carry the desktop entry's name as their app id.
+        wait_for(lambda: len(self.weston.app_ids()) >= 2, what="both windows on the compositor")
+        self.assertEqual(set(self.weston.app_ids()), {"com.velmora.zorv"})
         place = "Wayland does not let a program place its windows: the compositor decides where they go"
         cases = [
             (f"{W}.setPosition({POSITION})", {"error": place}),
