@@ -35,4 +35,12 @@ inline constexpr std::size_t logged_text_bytes = 160;
 inline constexpr std::size_t log_lines_per_window = 20;
 inline constexpr std::chrono::seconds log_window{10};
 
+// Windows open at once, the two of start-up included. Each window starts a web process of about
+// 200 MB; the site uses two or three, and sixteen keeps the worst case near 3 GB.
+inline constexpr std::size_t max_open_windows = 16;
+
+// Bytes of a window title. An X11 title property over 16 MiB ends the connection, and with it the
+// client; no taskbar or window switcher shows more than a few hundred characters.
+inline constexpr std::size_t max_title_bytes = 4096;
+
 }  // namespace velmora::bridge::limits

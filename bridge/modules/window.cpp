@@ -1,6 +1,9 @@
 #include <future>
 #include <memory>
 
+#include <fmt/format.h>
+
+#include "bridge/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/window_commands.hpp"
 
@@ -10,6 +13,7 @@ namespace {
 
 constexpr const char* webview_not_found = "webview not found: invalid label or it was closed";
 constexpr const char* loop_gone = "the window system's event loop has ended";
+constexpr const char* too_many_windows = "too many windows: at most {} may be open at once";
 
 // Runs `work` on the main thread and waits for its answer. A closure that never runs, because the
 // loop ended first, answers with an error instead of leaving the task waiting.
@@ -83,6 +87,10 @@ Read<Task> read_create(const nlohmann::json& data, const Call& call) {
   EventHub& events = call.context.events;
   return Task([&shell, &events, record = std::move(*record)] {
     Answer created = on_main_thread(shell, [&shell, &record]() -> Answer {
+      // Counted where windows are made, so that creations racing each other cannot pass the bound.
+      if (shell.windows().size() >= limits::max_open_windows) {
+        return tl::unexpected(fmt::format(too_many_windows, limits::max_open_windows));
+      }
       auto window = shell.create_window(record);
       if (!window) return tl::unexpected(window.error());
       return nullptr;

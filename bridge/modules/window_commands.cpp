@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "bridge/limits.hpp"
+#include "pages/utf8.hpp"
+
 namespace velmora::bridge::modules {
 
 using platform::WindowOp;
@@ -38,7 +41,7 @@ const std::array<WindowCommandName, 54> window_command_names = {{
     {"setMaximizable", WindowOp::SetMaximizable, PayloadKind::Bool},
     {"setMinimizable", WindowOp::SetMinimizable, PayloadKind::Bool},
     {"setClosable", WindowOp::SetClosable, PayloadKind::Bool},
-    {"setTitle", WindowOp::SetTitle, PayloadKind::String},
+    {"setTitle", WindowOp::SetTitle, PayloadKind::Title},
     {"maximize", WindowOp::Maximize, PayloadKind::None},
     {"unmaximize", WindowOp::Unmaximize, PayloadKind::None},
     {"toggleMaximize", WindowOp::ToggleMaximize, PayloadKind::None},
@@ -71,6 +74,9 @@ const std::array<WindowCommandName, 54> window_command_names = {{
 namespace {
 
 using platform::CursorIcon;
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 // An icon larger than this on either side is refused; no window system shows one so large.
 constexpr std::uint32_t max_icon_side = 1024;
@@ -226,8 +232,8 @@ Read<platform::WindowCommand> with_payload(platform::WindowCommand command, Payl
     case PayloadKind::Bool:
       failure = store(bool_value(payload), command.flag);
       break;
-    case PayloadKind::String:
-      failure = store(string_value(payload), command.text);
+    case PayloadKind::Title:
+      failure = store(string_value(payload).map(window_title), command.text);
       break;
     case PayloadKind::OptionalSize:
       if (payload.is_null()) break;
@@ -259,6 +265,30 @@ std::vector<std::string_view> command_names() {
 }
 
 }  // namespace
+
+std::string window_title(std::string_view text) {
+  const auto shown = [](std::string_view part) {
+    std::string title;
+    title.reserve(part.size());
+    for (char c : part) {
+      if (c == '\0') {
+        title += replacement_character;
+      } else {
+        title += c;
+      }
+    }
+    return title;
+  };
+  const auto nuls = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0'));
+  const std::size_t shown_size = text.size() + nuls * (replacement_character.size() - 1);
+  if (shown_size <= limits::max_title_bytes) return shown(text);
+  // Only the head that can be shown is copied, however long the page's text.
+  const std::size_t room = limits::max_title_bytes - ellipsis.size();
+  std::string title = shown(text.substr(0, pages::utf8_cut(text, room)));
+  title.resize(pages::utf8_cut(title, room));
+  title += ellipsis;
+  return title;
+}
 
 Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd) {
   auto object = object_of(cmd, "internally tagged enum WindowManagerCmd");

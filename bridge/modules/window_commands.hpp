@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ inline constexpr double max_window_extent = 32767;
 inline constexpr double min_window_coordinate = -32768;
 
 // What a window command takes as its payload.
-enum class PayloadKind { None, Bool, String, Size, OptionalSize, Position, Attention, Icon, Cursor };
+enum class PayloadKind { None, Bool, Title, Size, OptionalSize, Position, Attention, Icon, Cursor };
 
 struct WindowCommandName {
   std::string_view name;
@@ -28,6 +29,10 @@ struct WindowCommandName {
 
 // Every window command name pages may send, in the pages' order.
 extern const std::array<WindowCommandName, 54> window_command_names;
+
+// A page's title as the window shows it: a NUL, which would end the title early, shows as U+FFFD, and a
+// title longer than the window system should carry is cut between characters and ends in an ellipsis.
+std::string window_title(std::string_view text);
 
 // Reads `{type, payload}` into a command for the window.
 Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd);

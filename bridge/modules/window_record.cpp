@@ -106,6 +106,7 @@ Read<config::WindowConfig> read_window_record(const nlohmann::json& options) {
   read.text("tabbingIdentifier", record.tabbing_identifier);
   read.text("additionalBrowserArgs", record.additional_browser_args);
   if (read.failure()) return tl::unexpected(*read.failure());
+  record.title = window_title(record.title);
   if (record.theme && *record.theme != "Light" && *record.theme != "Dark") {
     // Worded as a value failure: an unknown variant here must not read as an unknown window command.
     return tl::unexpected(fmt::format("invalid value: {}, expected `Light` or `Dark`", describe(options["theme"])));

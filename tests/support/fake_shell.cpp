@@ -158,7 +158,9 @@ tl::expected<platform::WindowPtr, std::string> FakeShell::create_window(const co
   if (find_window(record.label)) {
     return tl::unexpected("a window with label `" + bridge::shorten(record.label) + "` already exists");
   }
-  return add_window(record.label, record.url, record.visible);
+  auto window = add_window(record.label, record.url, record.visible);
+  window->title = record.title;
+  return window;
 }
 
 bool FakeShell::post(std::function<void()> task) {

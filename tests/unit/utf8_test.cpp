@@ -40,6 +40,26 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpartAndKeepsValidText) {
   }
 }
 
+TEST(Utf8, CutsOnlyBetweenCharacters) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::size_t cut;
+  } cases[] = {
+      {"", 4, 0},
+      {"abc", 3, 3},
+      {"abc", 2, 2},
+      {"a\xC3\xA9", 2, 1},                 // é is two bytes
+      {"a\xC3\xA9", 3, 3},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 5, 3},  // two euro signs
+      {"\xF0\x9F\x98\x80x", 3, 0},          // a four-byte character does not fit
+      {"\xF0\x9F\x98\x80x", 4, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pages::utf8_cut(c.text, c.max), c.cut) << c.text << " / " << c.max;
+  }
+}
+
 struct DecodeCase {
   const char* text;
   std::string decoded;

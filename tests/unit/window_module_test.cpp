@@ -188,6 +188,45 @@ TEST_F(WindowModule, BadArgumentsAreRefusedAndChangeNothing) {
   EXPECT_EQ(main->size.width, 800u);
 }
 
+TEST(WindowTitle, NulsShowAndLongTitlesAreCutBetweenCharacters) {
+  using namespace std::string_literals;
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string euro = "\xE2\x82\xAC";
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"Derby day", "Derby day"},
+      {"Derby\0day"s, "Derby" + fffd + "day"},
+      {std::string(4096, 'a'), std::string(4096, 'a')},
+      {std::string(4097, 'a'), std::string(4093, 'a') + ellipsis},
+      // 4092 bytes and then a euro sign that would end past the room left before the ellipsis.
+      {std::string(4092, 'a') + euro + "bc", std::string(4092, 'a') + ellipsis},
+      // NULs count as the three bytes they are shown as.
+      {std::string(1366, '\0'), [&] { std::string s; for (int i = 0; i < 1364; ++i) s += fffd; return s + ellipsis; }()},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = bridge::modules::window_title(c.text);
+    // Compared whole, but not printed whole.
+    EXPECT_TRUE(shown == c.shown) << c.text.size() << " bytes shown as " << shown.size();
+    EXPECT_LE(shown.size(), 4096u);
+  }
+}
+
+TEST_F(WindowModule, PageTitlesAreShownWithTheirBound) {
+  const std::string huge(17 * 1024 * 1024, 'x');
+  EXPECT_EQ(send(manage("setTitle", huge)).value, nullptr);
+  EXPECT_EQ(main->title, std::string(4093, 'x') + "\xE2\x80\xA6");
+  EXPECT_EQ(send(manage("setTitle", std::string("a\0b", 3))).value, nullptr);
+  EXPECT_EQ(send(manage("title")).value, "a\xEF\xBF\xBD" "b");
+
+  const json options = {{"label", "stats"}, {"title", std::string("x\0y", 3)}};
+  EXPECT_EQ(send({{"cmd", "createWebview"}, {"data", {{"options", options}}}}).value, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<testing::FakeWindow>(shell.find_window("stats"))->title, "x\xEF\xBF\xBDy");
+}
+
 TEST_F(WindowModule, AValidIconIsHandedOver) {
   const json icon = {{"rgba", json::array({255, 0, 0, 255, 0, 255, 0, 128})}, {"width", 2}, {"height", 1}};
   EXPECT_EQ(send(manage("setIcon", {{"icon", icon}})).value, nullptr);
@@ -237,6 +276,21 @@ TEST_F(WindowModule, CreateWebviewRefusals) {
     EXPECT_THAT(reply.value.get<std::string>(), StartsWith(c.starts)) << c.options.dump();
   }
   EXPECT_EQ(shell.windows().size(), 2u);
+}
+
+TEST_F(WindowModule, CreateWebviewStopsAtSixteenOpenWindows) {
+  const auto create = [this](const std::string& label) {
+    return send({{"cmd", "createWebview"}, {"data", {{"options", {{"label", label}}}}}});
+  };
+  for (int i = 2; i < 16; ++i) EXPECT_EQ(create("w" + std::to_string(i)).callback, 1u) << i;
+  const auto refused = create("w16");
+  EXPECT_EQ(refused.callback, 2u);
+  EXPECT_EQ(refused.value, "too many windows: at most 16 may be open at once");
+  EXPECT_EQ(shell.find_window("w16"), nullptr);
+  EXPECT_EQ(shell.windows().size(), 16u);
+  // A window gone frees its place.
+  shell.destroy("w2");
+  EXPECT_EQ(create("w16").callback, 1u);
 }
 
 }  // namespace
