@@ -86,17 +86,18 @@ Read<Task> read_create(const nlohmann::json& data, const Call& call) {
   platform::Shell& shell = call.context.shell;
   EventHub& events = call.context.events;
   return Task([&shell, &events, record = std::move(*record)] {
-    Answer created = on_main_thread(shell, [&shell, &record]() -> Answer {
+    return on_main_thread(shell, [&shell, &events, &record]() -> Answer {
       // Counted where windows are made, so that creations racing each other cannot pass the bound.
       if (shell.windows().size() >= limits::max_open_windows) {
         return tl::unexpected(fmt::format(too_many_windows, limits::max_open_windows));
       }
       auto window = shell.create_window(record);
       if (!window) return tl::unexpected(window.error());
+      // Announced on the main thread, where windows are destroyed too: a window list taken here reaches
+      // every page before the removal of any window destroyed later.
+      events.window_created(record.label);
       return nullptr;
     });
-    if (created) events.window_created(record.label);
-    return created;
   });
 }
 

@@ -216,12 +216,31 @@ Status WebWindow::set_focus() {
 }
 
 Status WebWindow::close() {
+  // A window is closed once: a request made while another waits in the queue is that same close.
+  if (close_queued_.exchange(true)) return {};
   auto self = shared_from_this();
   const bool queued = shell_.post([self] {
-    if (self->alive()) gtk_window_close(self->window_);
+    self->close_queued_ = false;
+    if (self->alive()) self->request_close();
   });
-  if (!queued) return tl::unexpected(std::string(loop_gone));
+  if (!queued) {
+    close_queued_ = false;
+    return tl::unexpected(std::string(loop_gone));
+  }
   return {};
+}
+
+// The delete event goes through GTK's event handling at once, as the window manager's close does.
+// gtk_window_close would send it from an idle of its own that holds no reference to the window, and
+// a second close, or a destruction in between, then has that idle write into a freed window.
+void WebWindow::request_close() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return;
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gdk));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
 }
 
 tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
@@ -364,7 +383,13 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   // The registry may hold the last reference; keep the object until this handler is done.
   auto keep = window->shared_from_this();
   window->alive_ = false;
+  // Nothing the main loop holds for this window outlives it: its signal handlers, its re-map check.
   g_signal_handlers_disconnect_by_data(window->content_, window);
+  g_signal_handlers_disconnect_by_data(window->window_, window);
+  if (window->remap_source_ != 0) {
+    g_source_remove(window->remap_source_);
+    window->remap_source_ = 0;
+  }
   window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Destroyed));
   window->view_ = nullptr;
   window->window_ = nullptr;

@@ -51,6 +51,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
  private:
   void connect_signals();
+  // Main thread: asks the window to close as a user's close would, at once.
+  void request_close();
   // Page commands, kept in window_operations.cpp.
   tl::expected<WindowValue, std::string> query(const WindowCommand& command) const;
   Status apply(const WindowCommand& command);
@@ -88,6 +90,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   const std::string start_address_;
   const std::string origin_;
   std::atomic<bool> alive_{false};
+  // Set while a close request waits in the main queue; later requests are covered by it.
+  std::atomic<bool> close_queued_{false};
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -47,6 +47,17 @@ class XWindow:
     def title(self):
         return self.prop("_NET_WM_NAME").strip('"')
 
+    def utf8_title(self):
+        """_NET_WM_NAME as the window set it, read whole and decoded (xprop escapes and may cut it)."""
+        from Xlib import display
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", self.wid)
+            name = window.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+            return None if name is None else bytes(name.value).decode("utf-8")
+        finally:
+            d.close()
+
     def states(self):
         return set(re.findall(r"_NET_WM_STATE_\w+", self.prop("_NET_WM_STATE")))
 
@@ -141,6 +152,12 @@ class Client:
     def running(self):
         return self.proc.poll() is None
 
+    def peak_rss_mib(self):
+        """The most memory the client process has held at once (VmHWM), in MiB."""
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            kib = int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1))
+        return kib / 1024
+
     def wait(self, timeout=20.0):
         return self.proc.wait(timeout)
 
@@ -154,6 +171,15 @@ class Client:
                 self.proc.wait()
         _, err = self.proc.communicate()
         return err
+
+
+# What a sanitizer or GLib writes when something went wrong; none of it may appear in a clean run.
+FAULT_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "-CRITICAL **", "-WARNING **")
+
+
+def faults(stderr):
+    """The lines of the client's standard error that report a fault."""
+    return [line for line in stderr.splitlines() if any(mark in line for mark in FAULT_MARKS)]
 
 
 def screenshot(name):
