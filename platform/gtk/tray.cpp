@@ -26,6 +26,7 @@ constexpr guint32 name_flag_do_not_queue = 4;
 constexpr guint32 name_reply_primary_owner = 1;
 constexpr const char* category = "ApplicationStatus";
 constexpr const char* no_bus_note = "no tray icon: the session bus cannot be reached: ";
+constexpr const char* bus_closed_note = "the session bus has gone: the tray icon is gone with it";
 constexpr const char* no_themed_icon_note =
     " is not in the icon theme: the tray icon is sent as pixels only";
 constexpr const char* no_host_note =
@@ -105,6 +106,10 @@ tl::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayMenu& me
     return nullptr;
   }
   std::unique_ptr<Tray> tray(new Tray(bus, menu, context, std::move(*pixmap), std::move(listener)));
+  // The shared session connection ends the process when the bus goes away. The windows do not need the
+  // bus, so the client stays and only the tray goes with it.
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  tray->closed_id_ = g_signal_connect(bus, "closed", G_CALLBACK(&Tray::on_bus_closed), tray.get());
   if (auto exported = tray->export_item(); !exported) return tl::unexpected(exported.error());
   tray->claim_service_name();
   tray->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -130,6 +135,7 @@ Tray::Tray(GDBusConnection* bus, const TrayMenu& menu, const config::StartupCont
       }) {}
 
 Tray::~Tray() {
+  if (closed_id_) g_signal_handler_disconnect(bus_.get(), closed_id_);
   if (watch_id_) g_bus_unwatch_name(watch_id_);
   if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
   if (owns_service_name_) {
@@ -195,6 +201,8 @@ const std::string& Tray::icon_name() {
   }
   return *icon_name_;
 }
+
+void Tray::on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer) { note(bus_closed_note); }
 
 void Tray::report(TrayEventKind kind, GVariant* parameters) {
   TrayEvent event;

@@ -52,6 +52,7 @@ class Tray {
                                    const gchar* interface, const gchar* property, GError** error, gpointer self);
   static void on_watcher_appeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
   static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer self);
+  static void on_bus_closed(GDBusConnection*, gboolean remote_peer_vanished, GError* error, gpointer self);
 
   GObjectPtr<GDBusConnection> bus_;
   std::string id_;
@@ -68,6 +69,7 @@ class Tray {
   bool host_noted_ = false;
   guint object_id_ = 0;
   guint watch_id_ = 0;
+  gulong closed_id_ = 0;
 };
 
 }  // namespace velmora::platform::gtk

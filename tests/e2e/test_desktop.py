@@ -86,6 +86,28 @@ class DesktopTest(unittest.TestCase):
                 errors = client.stop()
                 self.assertEqual(errors.count(note), 1, errors)
 
+    def test_client_outlives_its_session_bus(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: bus.poll() is None and bus.kill())
+        client = self.start({"DBUS_SESSION_BUS_ADDRESS": bus.stdout.readline().strip()})
+        main = client.window("Velmora")
+        bus.terminate()
+        bus.wait(10)
+        # Still alive and working: closing the splash leaves it running, closing main ends it with 0
+        # rather than by the signal a connection that ends its process raises.
+        client.window("loading").close()
+        wait_for(lambda: all(w.title() != "loading" for w in client.windows()), what="splash gone")
+        self.assertTrue(client.running())
+        # A close request to a window that was never shown can be lost; it is repeated until it lands.
+        def ended():
+            if client.running():
+                main.request_close()
+            return not client.running()
+        wait_for(ended, interval=1.0, what="the client ended by closing main")
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual(client.stop().count("the session bus has gone"), 1)
+
 
 if __name__ == "__main__":
     unittest.main()
