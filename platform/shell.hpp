@@ -120,6 +120,10 @@ class Shell {
   virtual bool post(std::function<void()> task) = 0;
   // Any thread. Runs a closure on the task pool; nobody waits for it.
   virtual void spawn(std::function<void()> task) = 0;
+  // Any thread. Ends the loop with `status` once the closures posted before this call have run; windows
+  // still open then are destroyed as the shell stops, whatever their pages listen for. Fails when the
+  // loop has already ended.
+  virtual Status exit(int status) = 0;
   // Any thread. Hands an address to the desktop's default handler, or starts `program` with the
   // address as its only argument; no shell ever parses either. The error is the system's text.
   virtual Status open_uri(const std::string& uri, const std::optional<std::string>& program) = 0;

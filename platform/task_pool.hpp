@@ -13,13 +13,16 @@ namespace velmora::platform {
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);
-  // Lets the workers finish the task they are running, drops the rest and joins them.
+  // Stops the pool as stop() does.
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  // Any thread.
+  // Any thread. Dropped once the pool has stopped.
   void spawn(std::function<void()> task);
+  // The thread that owns the pool. Lets the workers finish the task they are running, drops the tasks
+  // not started (on the calling thread) and joins the workers. Later calls do nothing.
+  void stop();
 
  private:
   void work();

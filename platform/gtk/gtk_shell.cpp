@@ -72,6 +72,7 @@ void GtkShell::start_web_context(const config::AppConfig& config) {
 tl::expected<int, std::string> GtkShell::run(const config::StartupContext& context, const TrayMenu* tray,
                                              ShellClient& client) {
   main_thread_ = std::this_thread::get_id();
+  releases_ = std::make_shared<WindowReleases>(queue_, main_thread_);
   context_ = &context;
   client_ = &client;
   // One name for the program everywhere the desktop looks: the Wayland app id (from the program name),
@@ -100,24 +101,41 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   if (tray) {
     // Without a session bus there is no tray; the tray has said so, and the windows still work.
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
-    if (!created) return tl::unexpected(created.error());
+    if (!created) return stop(tl::unexpected(created.error()));
     tray_ = std::move(*created);
   }
   for (const auto& record : context.config.windows) {
-    if (auto created = create_window(record); !created) return tl::unexpected(created.error());
+    if (auto created = create_window(record); !created) return stop(tl::unexpected(created.error()));
   }
   client.on_setup();
 
   loop_ = g_main_loop_new(nullptr, FALSE);
+  bool any_window = false;
   {
     std::lock_guard lock(windows_mutex_);
-    if (windows_.empty()) return exit_status_;
+    any_window = !windows_.empty();
   }
-  g_main_loop_run(loop_);
+  if (any_window) g_main_loop_run(loop_);
+  return stop(exit_status_);
+}
+
+// Everything that the pool's tasks and the client's objects use must outlive the tasks; the client
+// itself is destroyed once run() has returned.
+tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> result) {
+  // Windows still open when exit() ended the loop go first, while the client can still hear of them.
+  for (const auto& window : windows()) {
+    if (auto gtk = std::static_pointer_cast<WebWindow>(window)->gtk_window()) gtk_widget_destroy(GTK_WIDGET(gtk));
+  }
+  // Tasks waiting for the main thread get the refusal of a closed queue, so that the pool can finish
+  // the tasks it is running; the closures dropped here release what they hold on this thread.
   queue_.close();
+  pool_.stop();
+  if (releases_) releases_->detach();
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings) g_signal_handlers_disconnect_by_data(settings, this);
   // The icon goes as soon as the last window has gone, not only when the process ends.
   tray_.reset();
-  return exit_status_;
+  return result;
 }
 
 WindowPtr GtkShell::find_window(std::string_view label) {
@@ -144,7 +162,8 @@ tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::Windo
   std::string start = start_address_for(record.url);
   auto parts = config::parse_url(start);
   if (!parts) return tl::unexpected("invalid window address: " + bridge::shorten(start));
-  auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
+  std::shared_ptr<WebWindow> window(new WebWindow(*this, record, start, config::origin_of(*parts)),
+                                    [releases = releases_](WebWindow* w) { releases->release(w); });
   {
     std::lock_guard lock(windows_mutex_);
     windows_.push_back(window);
@@ -159,6 +178,15 @@ tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::Windo
 bool GtkShell::post(std::function<void()> task) { return queue_.post(std::move(task)); }
 
 void GtkShell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }
+
+Status GtkShell::exit(int status) {
+  const bool queued = post([this, status] {
+    exit_status_ = status;
+    if (loop_) g_main_loop_quit(loop_);
+  });
+  if (!queued) return tl::unexpected(std::string(loop_gone));
+  return {};
+}
 
 Status GtkShell::open_uri(const std::string& uri, const std::optional<std::string>& program) {
   GError* error = nullptr;
@@ -210,10 +238,7 @@ void GtkShell::window_destroyed(WebWindow& window) {
     std::erase_if(windows_, [&](const auto& w) { return w.get() == &window; });
     last = windows_.empty();
   }
-  if (last && loop_) {
-    exit_status_ = 0;
-    g_main_loop_quit(loop_);
-  }
+  if (last && loop_) g_main_loop_quit(loop_);
 }
 
 void GtkShell::on_local_request(WebKitURISchemeRequest* request, gpointer self) {

@@ -12,6 +12,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_queue.hpp"
 #include "platform/gtk/tray.hpp"
+#include "platform/gtk/window_releases.hpp"
 #include "platform/shell_backend.hpp"
 #include "platform/task_pool.hpp"
 
@@ -33,6 +34,7 @@ class GtkShell final : public ShellBackend {
   tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  Status exit(int status) override;
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
   // The window behind a web view, for the scheme and channel callbacks. Main thread.
@@ -48,6 +50,9 @@ class GtkShell final : public ShellBackend {
   static void on_local_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
   void start_web_context(const config::AppConfig& config);
+  // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
+  // and passes `result` on.
+  tl::expected<int, std::string> stop(tl::expected<int, std::string> result);
 
   std::thread::id main_thread_;
   const config::StartupContext* context_ = nullptr;
@@ -55,6 +60,7 @@ class GtkShell final : public ShellBackend {
   GObjectPtr<WebKitWebContext> web_context_;
   MainQueue queue_;
   TaskPool pool_;
+  std::shared_ptr<WindowReleases> releases_;
   std::unique_ptr<Tray> tray_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;

@@ -61,7 +61,6 @@ bool shown_or_minimized(GdkWindow* gdk) {
 
 // How long a shown window may stay withdrawn before it is mapped again.
 constexpr guint remap_check_ms = 300;
-constexpr const char* loop_gone = "the event loop is gone";
 
 }  // namespace
 

@@ -10,6 +10,10 @@
 
 namespace velmora::testing {
 
+namespace {
+constexpr const char* loop_gone_text = "the event loop is gone";
+}  // namespace
+
 FakeWindow::FakeWindow(FakeShell& shell, std::string label, std::string url, bool visible)
     : shell_(shell), label_(std::move(label)), url_(std::move(url)), visible_(visible) {
   auto parts = config::parse_url(url_);
@@ -53,7 +57,7 @@ platform::Status FakeWindow::close() {
   if (should_fail("close")) return tl::unexpected(std::string("close failed"));
   auto self = shared_from_this();
   if (!shell_.post([self] { self->shell_.destroy(self->label_); })) {
-    return tl::unexpected(std::string("the event loop is gone"));
+    return tl::unexpected(std::string(loop_gone_text));
   }
   return {};
 }
@@ -92,6 +96,14 @@ tl::expected<platform::WindowValue, std::string> FakeWindow::perform(const platf
       return resizable;
     case WindowOp::IsVisible:
       return visible_;
+    case WindowOp::IsMinimized:
+      return minimized;
+    case WindowOp::Minimize:
+      minimized = true;
+      break;
+    case WindowOp::Unminimize:
+      minimized = false;
+      break;
     case WindowOp::Title:
       return title;
     case WindowOp::InnerSize:
@@ -173,6 +185,14 @@ bool FakeShell::post(std::function<void()> task) {
 void FakeShell::spawn(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
+}
+
+platform::Status FakeShell::exit(int status) {
+  log("exit:" + std::to_string(status));
+  std::lock_guard lock(mutex_);
+  if (loop_gone) return tl::unexpected(std::string(loop_gone_text));
+  loop_gone = true;
+  return {};
 }
 
 platform::Status FakeShell::open_uri(const std::string& uri, const std::optional<std::string>& program) {

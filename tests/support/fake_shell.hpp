@@ -37,6 +37,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
 
   void set_url(std::string url) { url_ = std::move(url); }
   bool visible() const { return visible_; }
+  // Whether the window is minimized; the minimize commands change it.
+  bool minimized = false;
   std::vector<std::string> scripts() const;
   // The next operation of this name ("show", "hide", "set_focus", "is_visible", "close") fails.
   void fail(std::string operation) { failing_ = std::move(operation); }
@@ -73,6 +75,8 @@ class FakeShell final : public platform::Shell {
   tl::expected<platform::WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  // Logs "exit:<status>" and refuses every later post, as the ended loop does.
+  platform::Status exit(int status) override;
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
   // Runs pool tasks and main-queue closures until neither has work left. Pool tasks run on a worker
