@@ -19,6 +19,37 @@ void check(const platform::Status& status) {
   if (!status) platform::fatal(status.error());
 }
 
+bool ask(platform::Window& window, platform::WindowOp op) {
+  platform::WindowCommand command;
+  command.op = op;
+  const auto answer = window.perform(command);
+  if (!answer) platform::fatal(answer.error());
+  return std::get<bool>(*answer);
+}
+
+void carry_out(platform::Window& window, platform::WindowOp op) {
+  platform::WindowCommand command;
+  command.op = op;
+  if (const auto done = window.perform(command); !done) platform::fatal(done.error());
+}
+
+// A minimized window counts as visible, but the user who asks for it wants to see it: it is restored
+// as well as shown, and brought forward.
+void show(platform::Window& main, bool focus) {
+  const bool minimized = ask(main, platform::WindowOp::IsMinimized);
+  check(main.show());
+  if (minimized) carry_out(main, platform::WindowOp::Unminimize);
+  if (focus || minimized) check(main.set_focus());
+}
+
+// Quitting ends the program, not only the main window: the splash of a site that never loads, or a page
+// that keeps its window open on a close request, must not leave the user without a way out.
+void quit(platform::Shell& shell, const platform::WindowPtr& main) {
+  if (main) check(main->close());
+  if (const platform::WindowPtr splash = shell.find_window(splash_label)) check(splash->close());
+  check(shell.exit(0));
+}
+
 }  // namespace
 
 platform::TrayMenu build_tray() {
@@ -34,14 +65,13 @@ platform::TrayMenu build_tray() {
 
 void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event) {
   const platform::WindowPtr main = shell.find_window(main_label);
-  // After quit the splash window may still keep the program running; there is nothing left to act on.
+  if (event.kind == platform::TrayEventKind::MenuItem && event.id == quit_id) return quit(shell, main);
+  // After the main window has gone the splash window may still be up; there is nothing left to act on.
   if (!main) return;
   switch (event.kind) {
     case platform::TrayEventKind::MenuItem:
-      if (event.id == quit_id) {
-        check(main->close());
-      } else if (event.id == show_id) {
-        check(main->show());
+      if (event.id == show_id) {
+        show(*main, false);
       } else if (event.id == hide_id) {
         check(main->hide());
       }
@@ -49,11 +79,10 @@ void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event) {
     case platform::TrayEventKind::LeftClick: {
       const auto visible = main->is_visible();
       if (!visible) platform::fatal(visible.error());
-      if (*visible) {
+      if (*visible && !ask(*main, platform::WindowOp::IsMinimized)) {
         check(main->hide());
       } else {
-        check(main->show());
-        check(main->set_focus());
+        show(*main, true);
       }
       break;
     }

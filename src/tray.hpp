@@ -7,8 +7,8 @@ namespace velmora::app {
 // The tray icon's menu: hide, show, a separator, quit.
 platform::TrayMenu build_tray();
 
-// Hides, shows and closes the main window for tray events. Main thread. A failing window operation
-// ends the process.
+// Hides, shows and restores the main window for tray events; quit closes the windows and ends the
+// program. Main thread. A failing window operation ends the process.
 void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event);
 
 }  // namespace velmora::app

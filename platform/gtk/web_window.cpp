@@ -30,33 +30,40 @@ WindowEvent event_of(WindowEventKind kind) {
 
 guint32 server_time(GdkWindow* gdk);
 
+// The window manager's WM_STATE of an X11 window (NormalState, IconicState, WithdrawnState), if it set one.
+std::optional<long> wm_state(GdkWindow* gdk) {
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  const Atom wm_state = gdk_x11_get_xatom_by_name_for_display(display, "WM_STATE");
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::optional<long> state;
+  gdk_x11_display_error_trap_push(display);
+  if (XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk), wm_state, 0, 2, False, wm_state, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 32 && items >= 1) state = reinterpret_cast<long*>(data)[0];
+    XFree(data);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return state;
+}
+
 // Whether the window is on screen or minimized by the window manager, rather than left withdrawn.
 // GDK's own state is not enough: an unmap it did not ask for reads to it as an iconify, so on X11
 // the server is asked, and the window manager's WM_STATE tells a real iconify from a dropped map.
 bool shown_or_minimized(GdkWindow* gdk) {
   if (!GDK_IS_X11_WINDOW(gdk)) return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
   GdkDisplay* display = gdk_window_get_display(gdk);
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-  const ::Window xid = GDK_WINDOW_XID(gdk);
   gdk_x11_display_error_trap_push(display);
   XWindowAttributes attributes{};
-  bool result = XGetWindowAttributes(xdisplay, xid, &attributes) == 0 || attributes.map_state == IsViewable;
-  if (!result) {
-    const Atom wm_state = gdk_x11_get_xatom_by_name_for_display(display, "WM_STATE");
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(xdisplay, xid, wm_state, 0, 2, False, wm_state, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-      result = format == 32 && items >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
-      XFree(data);
-    }
-  }
+  const bool viewable =
+      XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk), &attributes) == 0 ||
+      attributes.map_state == IsViewable;
   gdk_x11_display_error_trap_pop_ignored(display);
-  return result;
+  return viewable || wm_state(gdk) == IconicState;
 }
 
 // How long a shown window may stay withdrawn before it is mapped again.
@@ -202,6 +209,14 @@ Status WebWindow::hide() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
+}
+
+// The server knows of an iconify before GTK's event about it arrives; a tray click that comes between
+// the two must already see the window as minimized.
+bool WebWindow::minimized() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk) || !gtk_widget_get_visible(GTK_WIDGET(window_))) return minimized_;
+  return wm_state(gdk) == IconicState;
 }
 
 Status WebWindow::set_focus() {

@@ -77,6 +77,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // The time stamp for a request to the window manager: the current event's, else the X server's.
   guint32 user_time() const;
   void ensure_mapped();
+  bool minimized() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);

@@ -95,7 +95,7 @@ tl::expected<WindowValue, std::string> WebWindow::query(const WindowCommand& com
     case WindowOp::IsFullscreen:
       return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     case WindowOp::IsMinimized:
-      return minimized_;
+      return minimized();
     case WindowOp::IsMaximized:
       return gtk_window_is_maximized(window_) != FALSE;
     case WindowOp::IsFocused:
@@ -182,6 +182,9 @@ Status WebWindow::apply(const WindowCommand& command) {
       break;
     case WindowOp::Unminimize:
       gtk_window_deiconify(window_);
+      // The window manager confirms later; until then a focus request must not take the window for
+      // minimized and do nothing.
+      minimized_ = false;
       break;
     case WindowOp::Show:
       return show();

@@ -8,7 +8,8 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import Client, active_window, wait_for
+from harness import Client, active_window, run, wait_for
+from loopback_site import BIN as E2E_BIN, Site
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 ITEM_PATH = "/StatusNotifierItem"
@@ -125,11 +126,11 @@ class Item:
 
 
 class TrayTest(unittest.TestCase):
-    def start(self, watcher=True):
+    def start(self, watcher=True, binary=None):
         self.watcher = Watcher() if watcher else None
         if self.watcher:
             self.addCleanup(self.watcher.close)
-        self.client = Client()
+        self.client = Client(binary) if binary else Client()
         self.addCleanup(self.client.stop)
         self.splash = self.client.window("loading")
         self.main = self.client.window("Velmora")
@@ -220,26 +221,75 @@ class TrayTest(unittest.TestCase):
         self.wait_main(True)
         self.close_splash()
         self.assertTrue(self.client.running())
+        self.quit()
+        wait_for(lambda: not has_owner(name), what="tray item gone from the bus")
+
+    def quit(self):
         try:
             self.item.click("quit")
         except GLib.Error:
             pass  # the process may end before the menu's answer has left it
         self.assertEqual(self.client.wait(20), 0)
-        wait_for(lambda: not has_owner(name), what="tray item gone from the bus")
 
-    def test_quit_with_splash_up_keeps_running_until_splash_closes(self):
+    def test_quit_with_splash_up_and_the_site_unreachable_ends_with_zero(self):
+        # This client's site is not reachable from the test machine: the splash stays up.
         self.start()
-        self.item.click("quit")
-        wait_for(lambda: not any(w.title() == "Velmora" for w in self.client.windows()), what="main gone")
-        # With the main window gone every tray event does nothing, and nothing fails.
+        wait_for(self.splash.mapped, what="splash mapped")
+        self.quit()
+
+    def test_with_main_gone_only_quit_acts(self):
+        self.start()
+        # A close request that reaches the client before its loop runs can be lost inside GDK, so the
+        # request is repeated until the window has gone.
+        def main_gone():
+            if any(w.title() == "Velmora" for w in self.client.windows()):
+                self.main.request_close()
+                return False
+            return True
+        wait_for(main_gone, interval=1.0, what="main gone")
         self.item.method("Activate")
         self.item.click("show")
-        self.item.click("quit")
         self.item.fence()
         self.assertTrue(self.client.running())
         self.assertTrue(self.splash.mapped())
-        self.close_splash()
-        self.assertEqual(self.client.wait(20), 0)
+        self.quit()
+
+    def test_quit_ends_with_zero_while_the_site_keeps_main_open_on_close(self):
+        site = Site()
+        self.addCleanup(site.close)
+        site.script = """(async () => {
+          await window.__APPSHELL__.window.getCurrent().listen('appshell://close-requested', () => {});
+          await window.__APPSHELL__.invoke('close_splashscreen');
+          report('listening');
+        })();"""
+        self.start(binary=E2E_BIN)
+        self.assertEqual(site.next_report(), "listening")
+        wait_for(self.main.mapped, what="main shown by the hand-off")
+        self.main.close()
+        self.item.fence()
+        self.assertTrue(self.main.mapped())
+        self.quit()
+
+    def test_left_click_and_show_restore_a_minimized_main_and_focus_it(self):
+        self.start()
+        self.item.method("Activate")
+        for action in ("left click", "show"):
+            with self.subTest(action=action):
+                # Minimized as a user does it, once main is settled on screen with the focus.
+                wait_for(lambda: active_window() == self.main.wid, what="main focused")
+                run("xdotool", "windowminimize", str(self.main.wid))
+                wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.main.states() and not self.main.mapped(),
+                         what="main minimized")
+                if action == "left click":
+                    self.item.method("Activate")
+                else:
+                    self.item.click("show")
+                wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.main.states() and self.main.mapped(),
+                         what="main restored")
+                wait_for(lambda: active_window() == self.main.wid, what="main focused")
+        # Shown and not minimized, a left click still hides it.
+        self.item.method("Activate")
+        self.wait_main(False)
 
     def test_watcher_appearing_after_start_receives_the_item(self):
         self.start(watcher=False)

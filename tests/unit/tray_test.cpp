@@ -68,6 +68,7 @@ struct TrayEventCase {
   TrayEvent event;
   bool main_present;
   bool main_visible;
+  bool main_minimized;
   Calls calls;               // window operations carried out while the handler runs
   bool main_visible_after;   // only meaningful when main is present
   bool main_destroyed_after; // after the queued closures have run
@@ -79,53 +80,74 @@ TEST_P(TrayEventTable, CarriesOutTheWindowCallsInOrder) {
   const TrayEventCase& c = GetParam();
   testing::FakeShell shell;
   std::shared_ptr<testing::FakeWindow> main;
-  if (c.main_present) main = shell.add_window("main", "https://www.velmora.com/?channel=desktop", c.main_visible);
+  if (c.main_present) {
+    main = shell.add_window("main", "https://www.velmora.com/?channel=desktop", c.main_visible);
+    main->minimized = c.main_minimized;
+  }
   shell.add_window("splashscreen", "appshell://localhost/splashscreen.html", true);
 
   app::on_tray_event(shell, c.event);
   EXPECT_EQ(shell.calls(), c.calls);
 
-  // The close request is queued: the window is still there until the loop runs the queue.
+  // Close requests are queued: the windows are still there until the loop runs the queue.
   if (main) {
     EXPECT_TRUE(main->alive());
   }
   shell.run_pending();
   Calls after = c.calls;
-  if (c.main_destroyed_after) after.push_back("main.destroyed");
+  if (c.main_destroyed_after && main) after.push_back("main.destroyed");
+  if (c.main_destroyed_after) after.push_back("splashscreen.destroyed");
   EXPECT_EQ(shell.calls(), after);
   if (main) {
     EXPECT_EQ(!main->alive(), c.main_destroyed_after);
     EXPECT_EQ(main->visible(), c.main_visible_after);
+    // Whatever the tray shows is no longer minimized.
+    if (c.main_visible_after && !c.main_destroyed_after) {
+      EXPECT_FALSE(main->minimized);
+    }
   }
-  EXPECT_NE(shell.find_window("splashscreen"), nullptr);
+  EXPECT_EQ(shell.find_window("splashscreen") == nullptr, c.main_destroyed_after);
 }
 
 const TrayEventCase tray_event_cases[] = {
-    {"LeftClickHidesVisibleMain", click(TrayEventKind::LeftClick), true, true, {"main.is_visible", "main.hide"},
-     false, false},
-    {"LeftClickShowsHiddenMainThenFocuses", click(TrayEventKind::LeftClick), true, false,
-     {"main.is_visible", "main.show", "main.set_focus"}, true, false},
-    {"RightClickOnVisibleMainDoesNothing", click(TrayEventKind::RightClick), true, true, {}, true, false},
-    {"RightClickOnHiddenMainDoesNothing", click(TrayEventKind::RightClick), true, false, {}, false, false},
-    {"DoubleClickOnVisibleMainDoesNothing", click(TrayEventKind::DoubleClick), true, true, {}, true, false},
-    {"DoubleClickOnHiddenMainDoesNothing", click(TrayEventKind::DoubleClick), true, false, {}, false, false},
-    {"ShowOnHiddenMainShowsWithoutFocus", menu("show"), true, false, {"main.show"}, true, false},
-    {"ShowOnVisibleMainShowsWithoutFocus", menu("show"), true, true, {"main.show"}, true, false},
-    {"HideOnVisibleMainHides", menu("hide"), true, true, {"main.hide"}, false, false},
-    {"HideOnHiddenMainHides", menu("hide"), true, false, {"main.hide"}, false, false},
-    {"QuitOnVisibleMainQueuesCloseOfMainOnly", menu("quit"), true, true, {"main.close"}, true, true},
-    {"QuitOnHiddenMainQueuesCloseOfMainOnly", menu("quit"), true, false, {"main.close"}, false, true},
-    {"UnknownIdDoesNothing", menu("exit"), true, true, {}, true, false},
-    {"EmptyIdDoesNothing", menu(""), true, false, {}, false, false},
-    {"IdsAreCaseSensitive", menu("Quit"), true, true, {}, true, false},
-    {"IdsAreComparedWhole", menu("quit "), true, true, {}, true, false},
-    {"IdsWithEmbeddedNulAreNotIds", menu(std::string("hide\0x", 6)), true, true, {}, true, false},
-    {"LeftClickWithoutMainDoesNothing", click(TrayEventKind::LeftClick), false, false, {}, false, false},
-    {"RightClickWithoutMainDoesNothing", click(TrayEventKind::RightClick), false, false, {}, false, false},
-    {"DoubleClickWithoutMainDoesNothing", click(TrayEventKind::DoubleClick), false, false, {}, false, false},
-    {"ShowWithoutMainDoesNothing", menu("show"), false, false, {}, false, false},
-    {"HideWithoutMainDoesNothing", menu("hide"), false, false, {}, false, false},
-    {"QuitWithoutMainDoesNothing", menu("quit"), false, false, {}, false, false},
+    {"LeftClickHidesVisibleMain", click(TrayEventKind::LeftClick), true, true, false,
+     {"main.is_visible", "main.isMinimized", "main.hide"}, false, false},
+    {"LeftClickShowsHiddenMainThenFocuses", click(TrayEventKind::LeftClick), true, false, false,
+     {"main.is_visible", "main.isMinimized", "main.show", "main.set_focus"}, true, false},
+    {"LeftClickRestoresMinimizedMainThenFocuses", click(TrayEventKind::LeftClick), true, true, true,
+     {"main.is_visible", "main.isMinimized", "main.isMinimized", "main.show", "main.unminimize", "main.set_focus"},
+     true, false},
+    {"LeftClickRestoresHiddenMinimizedMain", click(TrayEventKind::LeftClick), true, false, true,
+     {"main.is_visible", "main.isMinimized", "main.show", "main.unminimize", "main.set_focus"}, true, false},
+    {"RightClickOnVisibleMainDoesNothing", click(TrayEventKind::RightClick), true, true, false, {}, true, false},
+    {"RightClickOnHiddenMainDoesNothing", click(TrayEventKind::RightClick), true, false, false, {}, false, false},
+    {"DoubleClickOnVisibleMainDoesNothing", click(TrayEventKind::DoubleClick), true, true, false, {}, true, false},
+    {"DoubleClickOnHiddenMainDoesNothing", click(TrayEventKind::DoubleClick), true, false, false, {}, false, false},
+    {"ShowOnHiddenMainShowsWithoutFocus", menu("show"), true, false, false, {"main.isMinimized", "main.show"}, true,
+     false},
+    {"ShowOnVisibleMainShowsWithoutFocus", menu("show"), true, true, false, {"main.isMinimized", "main.show"}, true,
+     false},
+    {"ShowOnMinimizedMainRestoresAndFocuses", menu("show"), true, true, true,
+     {"main.isMinimized", "main.show", "main.unminimize", "main.set_focus"}, true, false},
+    {"HideOnVisibleMainHides", menu("hide"), true, true, false, {"main.hide"}, false, false},
+    {"HideOnHiddenMainHides", menu("hide"), true, false, false, {"main.hide"}, false, false},
+    {"HideOnMinimizedMainHides", menu("hide"), true, true, true, {"main.hide"}, false, false},
+    {"QuitOnVisibleMainClosesBothWindowsAndExitsWithZero", menu("quit"), true, true, false,
+     {"main.close", "splashscreen.close", "exit:0"}, true, true},
+    {"QuitOnHiddenMainClosesBothWindowsAndExitsWithZero", menu("quit"), true, false, false,
+     {"main.close", "splashscreen.close", "exit:0"}, false, true},
+    {"QuitWithoutMainClosesSplashAndExitsWithZero", menu("quit"), false, false, false,
+     {"splashscreen.close", "exit:0"}, false, true},
+    {"UnknownIdDoesNothing", menu("exit"), true, true, false, {}, true, false},
+    {"EmptyIdDoesNothing", menu(""), true, false, false, {}, false, false},
+    {"IdsAreCaseSensitive", menu("Quit"), true, true, false, {}, true, false},
+    {"IdsAreComparedWhole", menu("quit "), true, true, false, {}, true, false},
+    {"IdsWithEmbeddedNulAreNotIds", menu(std::string("hide\0x", 6)), true, true, false, {}, true, false},
+    {"LeftClickWithoutMainDoesNothing", click(TrayEventKind::LeftClick), false, false, false, {}, false, false},
+    {"RightClickWithoutMainDoesNothing", click(TrayEventKind::RightClick), false, false, false, {}, false, false},
+    {"DoubleClickWithoutMainDoesNothing", click(TrayEventKind::DoubleClick), false, false, false, {}, false, false},
+    {"ShowWithoutMainDoesNothing", menu("show"), false, false, false, {}, false, false},
+    {"HideWithoutMainDoesNothing", menu("hide"), false, false, false, {}, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(OnTrayEvent, TrayEventTable, ::testing::ValuesIn(tray_event_cases),
@@ -138,23 +160,25 @@ TEST(OnTrayEvent, DoubleClickSequenceLeavesMainAsItWas) {
   for (auto kind : {TrayEventKind::LeftClick, TrayEventKind::LeftClick, TrayEventKind::DoubleClick}) {
     app::on_tray_event(shell, click(kind));
   }
-  EXPECT_EQ(shell.calls(), (Calls{"main.is_visible", "main.show", "main.set_focus", "main.is_visible", "main.hide"}));
+  EXPECT_EQ(shell.calls(), (Calls{"main.is_visible", "main.isMinimized", "main.show", "main.set_focus",
+                                  "main.is_visible", "main.isMinimized", "main.hide"}));
   EXPECT_FALSE(main->visible());
 }
 
-TEST(OnTrayEvent, EventsAfterQuitFindNoMainAndDoNothing) {
+TEST(OnTrayEvent, WithMainGoneOnlyQuitActsAndEndsTheProgram) {
   testing::FakeShell shell;
-  auto main = shell.add_window("main", "https://www.velmora.com/", true);
+  shell.add_window("main", "https://www.velmora.com/", true);
   shell.add_window("splashscreen", "appshell://localhost/splashscreen.html", true);
-  app::on_tray_event(shell, menu("quit"));
-  shell.run_pending();
-  ASSERT_FALSE(main->alive());
-  for (const TrayEvent& event : {click(TrayEventKind::LeftClick), menu("show"), menu("hide"), menu("quit")}) {
+  shell.destroy("main");
+  for (const TrayEvent& event : {click(TrayEventKind::LeftClick), menu("show"), menu("hide")}) {
     app::on_tray_event(shell, event);
   }
   shell.run_pending();
-  EXPECT_EQ(shell.calls(), (Calls{"main.close", "main.destroyed"}));
-  EXPECT_NE(shell.find_window("splashscreen"), nullptr);
+  EXPECT_EQ(shell.calls(), (Calls{"main.destroyed"}));
+  app::on_tray_event(shell, menu("quit"));
+  shell.run_pending();
+  EXPECT_EQ(shell.calls(), (Calls{"main.destroyed", "splashscreen.close", "exit:0", "splashscreen.destroyed"}));
+  EXPECT_TRUE(shell.windows().empty());
 }
 
 struct TrayFailureCase {
@@ -182,6 +206,7 @@ TEST_P(TrayFailureTable, FailingWindowOperationEndsTheProcessWith101) {
 
 const TrayFailureCase tray_failure_cases[] = {
     {"LeftClickVisibilityQuery", click(TrayEventKind::LeftClick), true, "is_visible", "^is_visible failed\n$"},
+    {"LeftClickMinimizedQuery", click(TrayEventKind::LeftClick), true, "isMinimized", "^isMinimized failed\n$"},
     {"LeftClickHide", click(TrayEventKind::LeftClick), true, "hide", "^hide failed\n$"},
     {"LeftClickShow", click(TrayEventKind::LeftClick), false, "show", "^show failed\n$"},
     {"LeftClickFocus", click(TrayEventKind::LeftClick), false, "set_focus", "^set_focus failed\n$"},
