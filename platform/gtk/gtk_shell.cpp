@@ -20,6 +20,7 @@ constexpr const char* cookie_file_name = "cookies.sqlite";
 
 // GDK backends in the order tried when the user has not named one.
 constexpr const char* preferred_backends = "x11,wayland";
+constexpr const char* class_option_prefix = "--class=";
 
 constexpr const char* no_cjk_font_note =
     "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
@@ -76,18 +77,24 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   context_ = &context;
   client_ = &client;
   // One name for the program everywhere the desktop looks: the Wayland app id (from the program name),
-  // both parts of the X11 WM_CLASS (the class is set after GTK starts) and the desktop entry's file
-  // name and StartupWMClass.
+  // both parts of the X11 WM_CLASS and the desktop entry's file name and StartupWMClass.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.package.name.c_str());
   // The splash is kept above other windows and windows are placed, which Wayland does not let a client
   // do; where the session offers X11 too (Xwayland) the program takes it. A GDK_BACKEND that the user
   // set still decides, and on Wayland alone the program runs there.
   gdk_set_allowed_backends(preferred_backends);
-  if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open a display"));
-  // GTK's start-up sets the class from the program name with its first letter capitalised; ours is
-  // the identifier as it stands. Windows take it when they are created, below.
-  gdk_set_program_class(context.config.identifier.c_str());
+  // GTK's start-up makes the class from the program name with its first letter capitalised, and its
+  // --class option is the one way to give the class before the display opens, so that GDK's hidden
+  // group leader window carries it too. The program itself still takes no arguments.
+  std::string program = context.config.identifier;
+  std::string class_option = std::string(class_option_prefix) + context.config.identifier;
+  char* arguments[] = {program.data(), class_option.data(), nullptr};
+  int argument_count = 2;
+  char** argument_vector = arguments;
+  if (!gtk_init_check(&argument_count, &argument_vector)) {
+    return tl::unexpected(std::string("cannot open a display"));
+  }
   // Off the main thread: the first question to fontconfig loads its configuration, some 20 ms.
   spawn([] {
     if (!has_cjk_font()) note(no_cjk_font_note);

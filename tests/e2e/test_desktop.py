@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Client, tray_icon_name, wait_for
+from harness import Client, XWindow, run, tray_icon_name, wait_for
 
 IDENTIFIER = "com.velmora.zorv"
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -52,6 +52,10 @@ class DesktopTest(unittest.TestCase):
         for title in ("loading", "Velmora"):
             with self.subTest(window=title):
                 self.assertEqual(client.window(title).wm_class(), (IDENTIFIER, IDENTIFIER))
+        # GDK's hidden group leader, which some task bars read, carries the class too.
+        windows = run("xdotool", "search", "--all", "--pid", str(client.pid()), "--name", ".*").split()
+        self.assertEqual({XWindow(w).wm_class() for w in windows}, {(IDENTIFIER, IDENTIFIER)})
+        self.assertTrue(any(XWindow(w).is_client_leader() for w in windows))
 
     def test_tray_names_its_themed_icon_only_when_the_theme_has_it(self):
         empty = self.temp_dir()
