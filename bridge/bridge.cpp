@@ -101,6 +101,11 @@ void Bridge::route(platform::Window& window, std::string_view text) {
   commands_(std::move(request));
 }
 
+void Bridge::on_page_event(platform::Window& window, const platform::PageEvent& event) {
+  using Kind = platform::PageEventKind;
+  if (event.kind == Kind::Committed || event.kind == Kind::ProcessGone) events_.page_gone(window.label());
+}
+
 bool Bridge::on_window_event(platform::Window& window, const platform::WindowEvent& event) {
   using Kind = platform::WindowEventKind;
   const std::string& label = window.label();

@@ -27,6 +27,8 @@ class Bridge {
   void handle_message(platform::Window& window, std::string_view text);
   // Main thread. True when a close request is to leave the window open.
   bool on_window_event(platform::Window& window, const platform::WindowEvent& event);
+  // Main thread, for each change of a window's page.
+  void on_page_event(platform::Window& window, const platform::PageEvent& event);
   // Main thread, once the configured windows exist: windows created from now on list the live windows.
   void started() { started_ = true; }
 

@@ -68,6 +68,11 @@ bool EventHub::keeps_open_on_close(const std::string& label) {
   return listens(label, {label, event_names::close_requested});
 }
 
+void EventHub::page_gone(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  registries_.erase(label);
+}
+
 void EventHub::window_destroyed(const std::string& label) {
   emit_window_event(label, event_names::destroyed, "null");
   {

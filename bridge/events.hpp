@@ -50,6 +50,9 @@ class EventHub {
   bool keeps_open_on_close(const std::string& label);
   // After a window is gone: tells its listeners, forgets its registry and updates every page's window list.
   void window_destroyed(const std::string& label);
+  // After the page of a window has gone (another document replaced it, or its process died): forgets
+  // the listeners that page registered, so that none of them keeps the window open any longer.
+  void page_gone(const std::string& label);
   // After a page created a window: updates every page's window list and announces the new window.
   void window_created(const std::string& label);
 

@@ -11,8 +11,9 @@ namespace {
 class Application final : public ShellClient {
  public:
   Application(const config::StartupContext& context, ShellBackend& shell, SetupHook setup, InvokeHandler invoke,
-              TrayHandler tray)
-      : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)),
+              TrayHandler tray, PageHandler page, NetworkHandler network)
+      : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)), page_(std::move(page)),
+        network_(std::move(network)),
         bridge_(context, shell, [this, invoke = std::move(invoke)](bridge::Request request) {
           if (invoke) invoke(shell_, std::move(request));
         }) {}
@@ -35,6 +36,15 @@ class Application final : public ShellClient {
     if (tray_) tray_(shell_, event);
   }
 
+  bool on_page_event(Window& window, const PageEvent& event) override {
+    bridge_.on_page_event(window, event);
+    return page_ && page_(shell_, window, event);
+  }
+
+  void on_network_available() override {
+    if (network_) network_(shell_);
+  }
+
   void on_setup() override {
     bridge_.started();
     if (setup_) setup_(shell_);
@@ -45,6 +55,8 @@ class Application final : public ShellClient {
   ShellBackend& shell_;
   SetupHook setup_;
   TrayHandler tray_;
+  PageHandler page_;
+  NetworkHandler network_;
   bridge::Bridge bridge_;
 };
 
@@ -70,8 +82,19 @@ AppBuilder& AppBuilder::on_system_tray_event(TrayHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_page_event(PageHandler handler) {
+  page_handler_ = std::move(handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_network_available(NetworkHandler handler) {
+  network_handler_ = std::move(handler);
+  return *this;
+}
+
 tl::expected<int, std::string> AppBuilder::run(const config::StartupContext& context, ShellBackend& backend) {
-  Application app(context, backend, std::move(setup_), std::move(invoke_), std::move(tray_handler_));
+  Application app(context, backend, std::move(setup_), std::move(invoke_), std::move(tray_handler_),
+                  std::move(page_handler_), std::move(network_handler_));
   return backend.run(context, tray_ ? &*tray_ : nullptr, app);
 }
 

@@ -15,6 +15,8 @@ namespace velmora::platform {
 using SetupHook = std::function<void(Shell&)>;
 using InvokeHandler = std::function<void(Shell&, bridge::Request)>;
 using TrayHandler = std::function<void(Shell&, const TrayEvent&)>;
+using PageHandler = std::function<bool(Shell&, Window&, const PageEvent&)>;
+using NetworkHandler = std::function<void(Shell&)>;
 
 // Collects the program's registrations and starts the shell with them.
 class AppBuilder {
@@ -27,6 +29,10 @@ class AppBuilder {
   AppBuilder& system_tray(TrayMenu menu);
   // Receives every tray icon and tray menu event.
   AppBuilder& on_system_tray_event(TrayHandler handler);
+  // Receives every change of a window's page; returns true for a network failure it takes care of.
+  AppBuilder& on_page_event(PageHandler handler);
+  // Called when the system reports the network reachable again.
+  AppBuilder& on_network_available(NetworkHandler handler);
 
   // Starts the application on `backend` and runs it until its last window is gone; returns the exit
   // status, or the reason the application could not start. Main thread.
@@ -37,6 +43,8 @@ class AppBuilder {
   InvokeHandler invoke_;
   std::optional<TrayMenu> tray_;
   TrayHandler tray_handler_;
+  PageHandler page_handler_;
+  NetworkHandler network_handler_;
 };
 
 }  // namespace velmora::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,7 +78,17 @@ class Window {
   // Main thread. Carries out one page command on the window; the maximize toggles are not among the
   // operations a window performs itself and are refused.
   virtual tl::expected<WindowValue, std::string> perform(const WindowCommand& command) = 0;
+  // Any thread. The address the window was created with. Fixed for the window's life.
+  virtual const std::string& start_address() const = 0;
+  // Main thread. Starts loading `address` in place of the current page.
+  virtual void load(const std::string& address) = 0;
+  // Main thread. Shows `html` as a page of its own at `blank_address`, an origin that no listed site
+  // and no embedded page shares, so the page has no bridge rights.
+  virtual void load_html(const std::string& html) = 0;
 };
+
+// The address of a page shown by Window::load_html.
+inline constexpr const char* blank_address = "about:blank";
 
 using WindowPtr = std::shared_ptr<Window>;
 
@@ -120,6 +131,9 @@ class Shell {
   virtual bool post(std::function<void()> task) = 0;
   // Any thread. Runs a closure on the task pool; nobody waits for it.
   virtual void spawn(std::function<void()> task) = 0;
+  // Main thread. Runs a closure on the main thread once `delay` has passed; dropped when the loop ends
+  // first.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Any thread. Ends the loop with `status` once the closures posted before this call have run; windows
   // still open then are destroyed as the shell stops, whatever their pages listen for. Fails when the
   // loop has already ended.

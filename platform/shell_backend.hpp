@@ -23,6 +23,26 @@ struct WindowEvent {
   bool dark = false;        // ThemeChanged
 };
 
+enum class PageEventKind {
+  // A new document has started to arrive in the view: a navigation, a reload, a page from load_html.
+  Committed,
+  // The document and everything it loads have arrived without a failure.
+  Loaded,
+  // A load ended without an answer from the site: the name did not resolve, the connection was refused,
+  // reset or timed out, or TLS failed. An HTTP error status is an answer, and the page shows it.
+  NetworkFailure,
+  // The web process behind the view has ended (a crash, a kill, a memory limit); the view is blank.
+  ProcessGone,
+  // The window and its page are gone for good.
+  Closed,
+};
+
+struct PageEvent {
+  PageEventKind kind = PageEventKind::Committed;
+  // Committed, Loaded: the page's address; NetworkFailure: the address that failed; otherwise empty.
+  std::string address;
+};
+
 // What the backend calls back into. Every call comes on the main thread, from inside the loop
 // except on_setup, which runs once between window creation and the loop.
 class ShellClient {
@@ -38,6 +58,11 @@ class ShellClient {
   virtual bool on_window_event(Window& window, const WindowEvent& event) = 0;
   // For each tray icon and tray menu event.
   virtual void on_tray_event(const TrayEvent& event) = 0;
+  // For each change of the page in a window's web view. For a network failure, true means the client
+  // takes care of it and the engine shows no error page of its own.
+  virtual bool on_page_event(Window& window, const PageEvent& event) = 0;
+  // When the system reports the network reachable after it was not.
+  virtual void on_network_available() = 0;
   // Once, after the configured windows exist and before the loop runs.
   virtual void on_setup() = 0;
 };

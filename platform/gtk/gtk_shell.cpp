@@ -105,6 +105,9 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme_changed), this);
   g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(&GtkShell::on_theme_changed),
                    this);
+  GNetworkMonitor* network = g_network_monitor_get_default();
+  network_available_ = g_network_monitor_get_network_available(network);
+  g_signal_connect(network, "network-changed", G_CALLBACK(&GtkShell::on_network_changed), this);
   if (tray) {
     // Without a session bus there is no tray; the tray has said so, and the windows still work.
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
@@ -140,6 +143,9 @@ tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> res
   if (releases_) releases_->detach();
   GtkSettings* settings = gtk_settings_get_default();
   if (settings) g_signal_handlers_disconnect_by_data(settings, this);
+  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+  for (const guint timer : timers_) g_source_remove(timer);
+  timers_.clear();
   // The icon goes as soon as the last window has gone, not only when the process ends.
   tray_.reset();
   return result;
@@ -186,6 +192,25 @@ bool GtkShell::post(std::function<void()> task) { return queue_.post(std::move(t
 
 void GtkShell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }
 
+void GtkShell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  struct Timer {
+    GtkShell* shell;
+    guint id;
+    std::function<void()> task;
+  };
+  auto* timer = new Timer{this, 0, std::move(task)};
+  timer->id = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0)),
+      [](gpointer data) -> gboolean {
+        auto* timer = static_cast<Timer*>(data);
+        timer->shell->timers_.erase(timer->id);
+        timer->task();
+        return G_SOURCE_REMOVE;
+      },
+      timer, [](gpointer data) { delete static_cast<Timer*>(data); });
+  timers_.insert(timer->id);
+}
+
 Status GtkShell::exit(int status) {
   const bool queued = post([this, status] {
     exit_status_ = status;
@@ -228,6 +253,15 @@ void GtkShell::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
   event.kind = WindowEventKind::ThemeChanged;
   event.dark = system_prefers_dark();
   for (const auto& window : shell->windows()) shell->client().on_window_event(*window, event);
+}
+
+// GIO reports every change of the routes; only the step from no network to some is news for pages
+// that could not load.
+void GtkShell::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  const bool back = available && !shell->network_available_;
+  shell->network_available_ = available;
+  if (back) shell->client().on_network_available();
 }
 
 std::shared_ptr<WebWindow> GtkShell::window_for_view(WebKitWebView* view) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ class GtkShell final : public ShellBackend {
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
   Status exit(int status) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
 
   // The window behind a web view, for the scheme and channel callbacks. Main thread.
@@ -49,6 +51,7 @@ class GtkShell final : public ShellBackend {
  private:
   static void on_local_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
   void start_web_context(const config::AppConfig& config);
   // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
   // and passes `result` on.
@@ -64,6 +67,9 @@ class GtkShell final : public ShellBackend {
   std::unique_ptr<Tray> tray_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;
+  // The timers waiting, removed when the shell stops. Main thread.
+  std::set<guint> timers_;
+  bool network_available_ = true;
   std::mutex windows_mutex_;
   std::vector<std::shared_ptr<WebWindow>> windows_;
 };

@@ -161,6 +161,19 @@ void WebWindow::connect_signals() {
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&WebWindow::on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(&WebWindow::on_focus_out), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WebWindow::on_scale_factor), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
+  g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(&WebWindow::on_tls_failed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebWindow::on_process_terminated), this);
+}
+
+void WebWindow::load(const std::string& address) {
+  if (alive()) webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebWindow::load_html(const std::string& html) {
+  // Without a base address the page is shown at about:blank.
+  if (alive()) webkit_web_view_load_html(view_, html.c_str(), nullptr);
 }
 
 std::string WebWindow::url() const {
@@ -400,10 +413,12 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   // Nothing the main loop holds for this window outlives it: its signal handlers, its re-map check.
   g_signal_handlers_disconnect_by_data(window->content_, window);
   g_signal_handlers_disconnect_by_data(window->window_, window);
+  g_signal_handlers_disconnect_by_data(window->view_, window);
   if (window->remap_source_ != 0) {
     g_source_remove(window->remap_source_);
     window->remap_source_ = 0;
   }
+  window->shell_.client().on_page_event(*window, {PageEventKind::Closed, {}});
   window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Destroyed));
   window->view_ = nullptr;
   window->window_ = nullptr;
@@ -462,6 +477,67 @@ void WebWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self) {
   changed.height = static_cast<unsigned>(height * scale);
   changed.scale_factor = static_cast<double>(scale);
   window->shell_.client().on_window_event(*window, changed);
+}
+
+bool WebWindow::page_event(PageEventKind kind, std::string address) {
+  auto keep = shared_from_this();
+  return shell_.client().on_page_event(*this, {kind, std::move(address)});
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  const gchar* uri = webkit_web_view_get_uri(view);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      window->load_failed_ = false;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      window->page_event(PageEventKind::Committed, uri ? uri : "");
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      if (!window->load_failed_) window->page_event(PageEventKind::Loaded, uri ? uri : "");
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+  }
+}
+
+namespace {
+
+// Whether a failed load got no answer from the site at all, as opposed to a load the page or the user
+// stopped, a download, or an address WebKit does not load. The errors arrive in GIO's domains, as the
+// network stack raised them, or in WebKit's network domain.
+bool is_network_error(const GError* error) {
+  if (!error) return false;
+  if (error->domain == G_IO_ERROR) return error->code != G_IO_ERROR_CANCELLED;
+  if (error->domain == G_RESOLVER_ERROR || error->domain == G_TLS_ERROR) return true;
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    return error->code == WEBKIT_NETWORK_ERROR_FAILED || error->code == WEBKIT_NETWORK_ERROR_TRANSPORT;
+  }
+  return false;
+}
+
+}  // namespace
+
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                   gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->load_failed_ = true;
+  if (!is_network_error(error)) return FALSE;
+  return window->page_event(PageEventKind::NetworkFailure, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_tls_failed(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags,
+                                  gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->load_failed_ = true;
+  return window->page_event(PageEventKind::NetworkFailure, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+}
+
+void WebWindow::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  // Only a process that the program itself ends is not a loss.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  static_cast<WebWindow*>(self)->page_event(PageEventKind::ProcessGone);
 }
 
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {

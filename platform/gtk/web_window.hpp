@@ -10,7 +10,7 @@
 
 #include "config/startup_context.hpp"
 #include "platform/portability.hpp"
-#include "platform/shell.hpp"
+#include "platform/shell_backend.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -49,7 +49,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // For the backend and real-engine tests. Null once the window is destroyed.
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
-  const std::string& start_address() const { return start_address_; }
+  const std::string& start_address() const override { return start_address_; }
+  void load(const std::string& address) override;
+  void load_html(const std::string& html) override;
 
  private:
   void connect_signals();
@@ -86,6 +88,13 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer self);
+  static gboolean on_tls_failed(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags,
+                                gpointer self);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  // Tells the client of a change of the page; true when it takes a network failure in hand.
+  bool page_event(PageEventKind kind, std::string address = {});
 
   GtkShell& shell_;
   const std::string label_;
@@ -99,6 +108,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool minimized_ = false;
+  // Whether the load under way has failed: WebKit reports the end of a failed load as finished too.
+  bool load_failed_ = false;
   int last_x_ = 0;
   int last_y_ = 0;
   int last_width_ = 0;

@@ -15,7 +15,7 @@ constexpr const char* loop_gone_text = "the event loop is gone";
 }  // namespace
 
 FakeWindow::FakeWindow(FakeShell& shell, std::string label, std::string url, bool visible)
-    : shell_(shell), label_(std::move(label)), url_(std::move(url)), visible_(visible) {
+    : shell_(shell), label_(std::move(label)), start_address_(url), url_(std::move(url)), visible_(visible) {
   auto parts = config::parse_url(url_);
   origin_ = parts ? config::origin_of(*parts) : std::string();
 }
@@ -141,6 +141,17 @@ tl::expected<platform::WindowValue, std::string> FakeWindow::perform(const platf
   return std::monostate{};
 }
 
+void FakeWindow::load(const std::string& address) {
+  shell_.log(label_ + ".load:" + address);
+  url_ = address;
+}
+
+void FakeWindow::load_html(const std::string& page) {
+  shell_.log(label_ + ".load_html");
+  html = page;
+  url_ = platform::blank_address;
+}
+
 std::vector<std::string> FakeWindow::scripts() const {
   std::lock_guard lock(scripts_mutex_);
   return scripts_;
@@ -185,6 +196,27 @@ bool FakeShell::post(std::function<void()> task) {
 void FakeShell::spawn(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
+}
+
+void FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  timers_.emplace_back(delay, std::move(task));
+}
+
+std::vector<std::chrono::milliseconds> FakeShell::timer_delays() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::chrono::milliseconds> delays;
+  for (const auto& timer : timers_) delays.push_back(timer.first);
+  return delays;
+}
+
+void FakeShell::run_timers() {
+  decltype(timers_) due;
+  {
+    std::lock_guard lock(mutex_);
+    due.swap(timers_);
+  }
+  for (auto& timer : due) timer.second();
 }
 
 platform::Status FakeShell::exit(int status) {

@@ -34,6 +34,12 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   void begin_resize_drag(platform::ResizeEdge edge) override;
   // Logs "label.<command name>" and keeps the state the toggles and getters read.
   tl::expected<platform::WindowValue, std::string> perform(const platform::WindowCommand& command) override;
+  const std::string& start_address() const override { return start_address_; }
+  // Logs "label.load:<address>" and takes the address as the page's.
+  void load(const std::string& address) override;
+  // Logs "label.load_html", keeps the page in `html` and shows it at the blank address.
+  void load_html(const std::string& page) override;
+  std::string html;
 
   void set_url(std::string url) { url_ = std::move(url); }
   bool visible() const { return visible_; }
@@ -56,6 +62,7 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   FakeShell& shell_;
   std::string label_;
   std::string origin_;
+  std::string start_address_;
   std::string url_;
   bool visible_;
   bool alive_ = true;
@@ -75,6 +82,8 @@ class FakeShell final : public platform::Shell {
   tl::expected<platform::WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  // Keeps the closure until a test runs the timers.
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   // Logs "exit:<status>" and refuses every later post, as the ended loop does.
   platform::Status exit(int status) override;
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
@@ -82,6 +91,10 @@ class FakeShell final : public platform::Shell {
   // Runs pool tasks and main-queue closures until neither has work left. Pool tasks run on a worker
   // thread while this thread serves the main queue, so a task may wait for the main thread.
   void run_pending();
+  // The delays of the timers not yet run, in the order set.
+  std::vector<std::chrono::milliseconds> timer_delays() const;
+  // Runs the timers set so far, in the order set, as if their delays had passed; timers they set wait.
+  void run_timers();
   // "label.operation" for every window operation, in the order carried out.
   std::vector<std::string> calls() const;
   void log(std::string call);
@@ -98,6 +111,7 @@ class FakeShell final : public platform::Shell {
   std::vector<std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> queue_;
   std::deque<std::function<void()>> tasks_;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers_;
   std::vector<std::string> calls_;
 };
 

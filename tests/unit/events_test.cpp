@@ -114,6 +114,37 @@ TEST(BridgeCloseRequest, ListenerUnderOwnLabelCancelsTheClose) {
   EXPECT_THAT(main->scripts().back(), HasSubstr("appshell://close-requested"));
 }
 
+TEST(BridgeCloseRequest, ListenersOfAPageThatIsGoneNoLongerKeepTheWindowOpen) {
+  using Kind = platform::PageEventKind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool keeps_open_after;
+  };
+  const Case cases[] = {
+      {"another document replaced the page", Kind::Committed, false},
+      {"the page's web process died", Kind::ProcessGone, false},
+      {"the page finished loading", Kind::Loaded, true},
+      {"a load of another address failed", Kind::NetworkFailure, true},
+  };
+  auto context = app::build_startup_context();
+  platform::WindowEvent close;
+  close.kind = platform::WindowEventKind::CloseRequested;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeShell shell;
+    auto main = shell.add_window("main");
+    auto splash = shell.add_window("splashscreen");
+    bridge::Bridge bridge(*context, shell, [](bridge::Request) {});
+    bridge.events().listen(*main, "appshell://close-requested", std::string("main"), 1);
+    bridge.events().listen(*splash, "appshell://close-requested", std::string("splashscreen"), 2);
+    bridge.on_page_event(*main, {c.kind, "https://www.velmora.com/next"});
+    EXPECT_EQ(bridge.on_window_event(*main, close), c.keeps_open_after);
+    // Another window's page keeps its own listeners.
+    EXPECT_TRUE(bridge.on_window_event(*splash, close));
+  }
+}
+
 TEST(BorderHitTest, EightZonesInsideAFiveLogicalPixelBand) {
   using E = platform::ResizeEdge;
   const struct {
