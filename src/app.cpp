@@ -5,6 +5,7 @@
 #include "platform/fatal.hpp"
 #include "src/invoke.hpp"
 #include "src/labels.hpp"
+#include "src/page_recovery.hpp"
 #include "src/tray.hpp"
 #include "src/utils.hpp"
 
@@ -19,6 +20,11 @@ void register_handlers(platform::AppBuilder& builder) {
   builder.invoke_handler(handle_invoke);
   builder.system_tray(build_tray());
   builder.on_system_tray_event(on_tray_event);
+  auto recovery = std::make_shared<PageRecovery>();
+  builder.on_page_event([recovery](platform::Shell& shell, platform::Window& window, const platform::PageEvent& event) {
+    return recovery->on_page_event(shell, window, event);
+  });
+  builder.on_network_available([recovery](platform::Shell& shell) { recovery->on_network_available(shell); });
 }
 
 tl::expected<config::StartupContext, std::string> build_startup_context() {

@@ -10,7 +10,7 @@
 namespace velmora::app {
 
 // Registers the program's handlers in start-up order: the setup step, the application command
-// handler, the tray menu and the tray event listener.
+// handler, the tray menu, the tray event listener, and the page recovery's page and network listeners.
 void register_handlers(platform::AppBuilder& builder);
 
 // Assembles the start-up context from the built-in values, parsing those that need it.

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/page_recovery.hpp"
 #include "src/utils.hpp"
 #include "tests/engine/engine_support.hpp"
 
@@ -64,6 +65,51 @@ TEST(SplashPage, LoadsItsLogoAndSpinnerThroughTheLocalScheme) {
   EXPECT_EQ(page["spinner"], nlohmann::json::array({66, 66}));
   EXPECT_EQ(page["animation"], "rotate");
   EXPECT_TRUE(page["copyright"]);
+}
+
+// Waits in the splash page for the shell's status line and reports where it sits.
+const std::string status_probe = std::string(testing::wait_for_js) + R"JS(
+  const line = await waitFor(() => document.getElementById('velmora-shell-status'));
+  return JSON.stringify({
+    text: line && line.textContent,
+    afterSpinner: !!line && line.previousElementSibling === document.querySelector('.icon'),
+    shellElements: document.querySelectorAll('#velmora-shell-status').length,
+  });
+)JS";
+
+constexpr const char* status_gone_probe = R"JS(
+  return JSON.stringify({ gone: document.getElementById('velmora-shell-status') === null,
+                          spinner: document.querySelector('.icon') !== null });
+)JS";
+
+// The site of this build is not reachable from the test machine, so the main window's first load
+// fails as it does offline.
+TEST(SplashPage, StatusLineSitsUnderTheSpinnerWhileTheSiteIsUnreachableAndGoesWhenAsked) {
+  testing::PageAnswer shown = tl::unexpected(std::string("the page was not probed"));
+  testing::PageAnswer removed = tl::unexpected(std::string("the page was not probed"));
+  auto status = testing::run_client([&](platform::Shell& shell) {
+    WebKitWebView* splash = testing::web_view_of(shell, "splashscreen");
+    ASSERT_TRUE(splash);
+    testing::when_loaded(splash, [&, splash] {
+      testing::call_in_page(splash, status_probe, [&, splash](testing::PageAnswer answer) {
+        shown = std::move(answer);
+        const std::string remove = app::splash_status_script(std::nullopt);
+        webkit_web_view_evaluate_javascript(splash, remove.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        testing::call_in_page(splash, status_gone_probe, [&](testing::PageAnswer after) {
+          removed = std::move(after);
+          testing::close_all(shell);
+        });
+      });
+    });
+  });
+  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ((*shown)["text"], "网络连接失败，正在重试…");
+  EXPECT_TRUE((*shown)["afterSpinner"]);
+  EXPECT_EQ((*shown)["shellElements"], 1);
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_TRUE((*removed)["gone"]);
+  EXPECT_TRUE((*removed)["spinner"]);
 }
 
 }  // namespace
