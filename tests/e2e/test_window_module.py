@@ -71,6 +71,22 @@ class WindowModuleTest(unittest.TestCase):
     def wait_state(self, present, state, what):
         wait_for(lambda: (state in self.main.states()) == present, what=what)
 
+    def test_requests_are_answered_while_the_print_dialog_is_open(self):
+        w = "__APPSHELL__.window.appWindow"
+        self.assertIsNone(self.ok(f"{w}.print()"))
+
+        def dialog():
+            others = [x for x in self.client.windows() if x.title() not in ("Velmora", "loading") and x.mapped()]
+            return others[0] if others else None
+        print_dialog = wait_for(dialog, what="the print dialog")
+        # A window command needs the main thread, which the dialog's own loop now runs.
+        self.assertEqual(self.ok(f"{w}.title()"), "Velmora")
+        self.assertEqual(self.ok("__APPSHELL__.app.getVersion()"), "1.0.10")
+        self.assertTrue(print_dialog.mapped())
+        print_dialog.close()
+        wait_for(lambda: dialog() is None, what="the print dialog gone")
+        self.assertEqual(self.ok(f"{w}.title()"), "Velmora")
+
     def test_commands_change_the_real_main_window(self):
         w = "__APPSHELL__.window.appWindow"
         self.ok(f"{w}.setTitle('Match centre')")
