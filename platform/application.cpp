@@ -11,9 +11,9 @@ namespace {
 class Application final : public ShellClient {
  public:
   Application(const config::StartupContext& context, ShellBackend& shell, SetupHook setup, InvokeHandler invoke,
-              TrayHandler tray, PageHandler page, NetworkHandler network)
+              TrayHandler tray, PageHandler page, NetworkHandler network, LaunchHandler launch)
       : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)), page_(std::move(page)),
-        network_(std::move(network)),
+        network_(std::move(network)), launch_(std::move(launch)),
         bridge_(context, shell, [this, invoke = std::move(invoke)](bridge::Request request) {
           if (invoke) invoke(shell_, std::move(request));
         }) {}
@@ -45,6 +45,10 @@ class Application final : public ShellClient {
     if (network_) network_(shell_);
   }
 
+  void on_second_launch() override {
+    if (launch_) launch_(shell_);
+  }
+
   void on_setup() override {
     bridge_.started();
     if (setup_) setup_(shell_);
@@ -57,6 +61,7 @@ class Application final : public ShellClient {
   TrayHandler tray_;
   PageHandler page_;
   NetworkHandler network_;
+  LaunchHandler launch_;
   bridge::Bridge bridge_;
 };
 
@@ -92,9 +97,14 @@ AppBuilder& AppBuilder::on_network_available(NetworkHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_second_launch(LaunchHandler handler) {
+  launch_handler_ = std::move(handler);
+  return *this;
+}
+
 tl::expected<int, std::string> AppBuilder::run(const config::StartupContext& context, ShellBackend& backend) {
   Application app(context, backend, std::move(setup_), std::move(invoke_), std::move(tray_handler_),
-                  std::move(page_handler_), std::move(network_handler_));
+                  std::move(page_handler_), std::move(network_handler_), std::move(launch_handler_));
   return backend.run(context, tray_ ? &*tray_ : nullptr, app);
 }
 

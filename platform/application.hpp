@@ -17,6 +17,7 @@ using InvokeHandler = std::function<void(Shell&, bridge::Request)>;
 using TrayHandler = std::function<void(Shell&, const TrayEvent&)>;
 using PageHandler = std::function<bool(Shell&, Window&, const PageEvent&)>;
 using NetworkHandler = std::function<void(Shell&)>;
+using LaunchHandler = std::function<void(Shell&)>;
 
 // Collects the program's registrations and starts the shell with them.
 class AppBuilder {
@@ -33,6 +34,8 @@ class AppBuilder {
   AppBuilder& on_page_event(PageHandler handler);
   // Called when the system reports the network reachable again.
   AppBuilder& on_network_available(NetworkHandler handler);
+  // Called when the program is launched again while it runs.
+  AppBuilder& on_second_launch(LaunchHandler handler);
 
   // Starts the application on `backend` and runs it until its last window is gone; returns the exit
   // status, or the reason the application could not start. Main thread.
@@ -45,6 +48,7 @@ class AppBuilder {
   TrayHandler tray_handler_;
   PageHandler page_handler_;
   NetworkHandler network_handler_;
+  LaunchHandler launch_handler_;
 };
 
 }  // namespace velmora::platform

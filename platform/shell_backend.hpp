@@ -63,6 +63,8 @@ class ShellClient {
   virtual bool on_page_event(Window& window, const PageEvent& event) = 0;
   // When the system reports the network reachable after it was not.
   virtual void on_network_available() = 0;
+  // When the program is launched again while this client runs; the new process has ended.
+  virtual void on_second_launch() = 0;
   // Once, after the configured windows exist and before the loop runs.
   virtual void on_setup() = 0;
 };

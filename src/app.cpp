@@ -6,6 +6,7 @@
 #include "src/invoke.hpp"
 #include "src/labels.hpp"
 #include "src/page_recovery.hpp"
+#include "src/second_launch.hpp"
 #include "src/tray.hpp"
 #include "src/utils.hpp"
 
@@ -25,6 +26,7 @@ void register_handlers(platform::AppBuilder& builder) {
     return recovery->on_page_event(shell, window, event);
   });
   builder.on_network_available([recovery](platform::Shell& shell) { recovery->on_network_available(shell); });
+  builder.on_second_launch(on_second_launch);
 }
 
 tl::expected<config::StartupContext, std::string> build_startup_context() {

@@ -10,7 +10,8 @@
 namespace velmora::app {
 
 // Registers the program's handlers in start-up order: the setup step, the application command
-// handler, the tray menu, the tray event listener, and the page recovery's page and network listeners.
+// handler, the tray menu, the tray event listener, the page recovery's page and network listeners, and
+// the second launch's listener.
 void register_handlers(platform::AppBuilder& builder);
 
 // Assembles the start-up context from the built-in values, parsing those that need it.

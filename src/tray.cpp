@@ -63,6 +63,8 @@ platform::TrayMenu build_tray() {
   return menu;
 }
 
+void bring_forward(platform::Window& window) { show(window, true); }
+
 void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event) {
   const platform::WindowPtr main = shell.find_window(main_label);
   if (event.kind == platform::TrayEventKind::MenuItem && event.id == quit_id) return quit(shell, main);

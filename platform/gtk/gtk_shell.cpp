@@ -22,6 +22,8 @@ constexpr const char* cookie_file_name = "cookies.sqlite";
 constexpr const char* preferred_backends = "x11,wayland";
 constexpr const char* class_option_prefix = "--class=";
 
+constexpr const char* not_unique_note = "a second launch starts a second client: ";
+constexpr const char* no_session_bus = "the session bus cannot be reached";
 constexpr const char* no_cjk_font_note =
     "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
     "boxes (fonts-wqy-microhei or fonts-noto-cjk has them)";
@@ -80,6 +82,8 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   // both parts of the X11 WM_CLASS and the desktop entry's file name and StartupWMClass.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.package.name.c_str());
+  // One client per user: a second launch hands over to the first and ends before it opens the display.
+  if (!claim_uniqueness(context.config.identifier)) return stop(0);
   // The splash is kept above other windows and windows are placed, which Wayland does not let a client
   // do; where the session offers X11 too (Xwayland) the program takes it. A GDK_BACKEND that the user
   // set still decides, and on Wayland alone the program runs there.
@@ -129,6 +133,33 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   return stop(exit_status_);
 }
 
+// GLib's application uniqueness owns the identifier's name on the session bus; a second process finds
+// the name taken, asks the first to activate and ends. Without a session bus every launch is a client
+// of its own, which the user is told once.
+bool GtkShell::claim_uniqueness(const std::string& identifier) {
+  application_ = GObjectPtr<GApplication>(g_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  GError* error = nullptr;
+  if (!g_application_register(application_.get(), nullptr, &error)) {
+    note(std::string(not_unique_note) + (error ? error->message : "unknown error"));
+    if (error) g_error_free(error);
+    application_ = GObjectPtr<GApplication>();
+    return true;
+  }
+  if (g_application_get_is_remote(application_.get())) {
+    g_application_activate(application_.get());
+    // The activation is sent without waiting for an answer; it must have left before the process ends.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application_.get())) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    return false;
+  }
+  if (!g_application_get_dbus_connection(application_.get())) note(std::string(not_unique_note) + no_session_bus);
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(&GtkShell::on_second_launch), this);
+  return true;
+}
+
+void GtkShell::on_second_launch(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->client().on_second_launch(); }
+
 // Everything that the pool's tasks and the client's objects use must outlive the tasks; the client
 // itself is destroyed once run() has returned.
 tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> result) {
@@ -144,6 +175,9 @@ tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> res
   GtkSettings* settings = gtk_settings_get_default();
   if (settings) g_signal_handlers_disconnect_by_data(settings, this);
   g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+  // The application's name on the bus goes with it, so that a later client can be the first.
+  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
+  application_ = GObjectPtr<GApplication>();
   for (const guint timer : timers_) g_source_remove(timer);
   timers_.clear();
   // The icon goes as soon as the last window has gone, not only when the process ends.

@@ -52,6 +52,9 @@ class GtkShell final : public ShellBackend {
   static void on_local_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+  static void on_second_launch(GApplication*, gpointer self);
+  // Before GTK starts: false when another client runs for this user and has been asked to come forward.
+  bool claim_uniqueness(const std::string& identifier);
   void start_web_context(const config::AppConfig& config);
   // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
   // and passes `result` on.
@@ -64,6 +67,7 @@ class GtkShell final : public ShellBackend {
   MainQueue queue_;
   TaskPool pool_;
   std::shared_ptr<WindowReleases> releases_;
+  GObjectPtr<GApplication> application_;
   std::unique_ptr<Tray> tray_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;

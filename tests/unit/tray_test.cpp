@@ -1,4 +1,5 @@
 #include "src/tray.hpp"
+#include "src/second_launch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,41 @@ TEST(TrayPixmap, StraightRgbaBecomesArgbInNetworkOrder) {
     SCOPED_TRACE(c.name);
     const config::RgbaImage image{c.rgba, c.width, c.height};
     EXPECT_EQ(platform::gtk::argb32_pixmap(image), c.argb);
+  }
+}
+
+TEST(OnSecondLaunch, BringsMainForwardAfterTheHandOffAndLeavesTheSplashUpBefore) {
+  struct Case {
+    const char* name;
+    bool splash_up;
+    bool main_present;
+    bool main_visible;
+    bool main_minimized;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"splash up: nothing moves", true, true, false, false, {}},
+      {"main hidden", false, true, false, false, {"main.isMinimized", "main.show", "main.set_focus"}},
+      {"main shown", false, true, true, false, {"main.isMinimized", "main.show", "main.set_focus"}},
+      {"main minimized", false, true, true, true,
+       {"main.isMinimized", "main.show", "main.unminimize", "main.set_focus"}},
+      {"no window left to show", false, false, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeShell shell;
+    std::shared_ptr<testing::FakeWindow> main;
+    if (c.main_present) {
+      main = shell.add_window("main", "https://www.velmora.com/", c.main_visible);
+      main->minimized = c.main_minimized;
+    }
+    if (c.splash_up) shell.add_window("splashscreen", "appshell://localhost/splashscreen.html", true);
+    app::on_second_launch(shell);
+    EXPECT_EQ(shell.calls(), c.calls);
+    if (main && !c.splash_up) {
+      EXPECT_TRUE(main->visible());
+      EXPECT_FALSE(main->minimized);
+    }
   }
 }
 
