@@ -41,9 +41,11 @@ class ShutdownTest(unittest.TestCase):
                 site.script = FLOOD
                 client = Client(BIN)
                 try:
-                    main = client.window("Velmora")
                     item = Item(*watcher.wait_for_item())
                     self.assertEqual(site.next_report(60), "flooding")
+                    # Looked up once the page runs: a slow sanitizer build shows a short-lived window
+                    # of the same title while GTK starts.
+                    main = client.window("Velmora")
                     wait_for(main.mapped, what="main shown by the hand-off")
                     try:
                         item.click("quit")
