@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/limits.hpp"
 #include "bridge/message.hpp"
 #include "bridge/modules/dispatch.hpp"
 #include "bridge/page_text.hpp"
@@ -10,6 +11,7 @@
 #include "bridge/scripts.hpp"
 #include "config/url.hpp"
 #include "pages/local_scheme.hpp"
+#include "platform/log.hpp"
 
 namespace velmora::bridge {
 
@@ -20,6 +22,8 @@ constexpr std::string_view plugin_prefix = "plugin:";
 constexpr const char* json_error = "JSON error: {}";
 constexpr const char* not_allowed = "Not allowed by the scope";
 constexpr const char* plugin_not_found = "plugin {} not found";
+constexpr const char* too_many_requests = "too many requests in flight for this window";
+constexpr std::string_view dropped_refusals_kind = "dropped refusals";
 
 bool is_local(std::string_view url) {
   // The local origin never changes: parsed once, not for every message.
@@ -43,7 +47,10 @@ std::string theme_name(bool dark) { return dark ? "dark" : "light"; }
 
 Bridge::Bridge(const config::StartupContext& context, platform::Shell& shell, CommandHandler commands)
     : context_(context), shell_(shell), commands_(std::move(commands)),
-      events_(shell, DeliveryNames::generate()) {}
+      events_(shell, DeliveryNames::generate()),
+      in_flight_(limits::max_requests_in_flight, limits::max_request_bytes_in_flight),
+      droppable_(std::chrono::steady_clock::now,
+                 [](const std::string& line) { platform::log_line(dropped_refusals_kind, line); }) {}
 
 std::vector<std::string> Bridge::document_scripts(const platform::Window& window) {
   std::vector<std::string> labels;
@@ -56,17 +63,27 @@ std::vector<std::string> Bridge::document_scripts(const platform::Window& window
 }
 
 void Bridge::handle_message(platform::Window& window, std::string_view text) {
-  if (text == left_mouse_down_text || text == mouse_move_text) {
-    handle_border_pointer(window, text == left_mouse_down_text);
-    return;
-  }
+  if (text == mouse_move_text) return coalesce_pointer_move(window);
+  if (text == left_mouse_down_text) return handle_border_pointer(window, true);
   route(window, text);
+}
+
+void Bridge::coalesce_pointer_move(platform::Window& window) {
+  const std::string& label = window.label();
+  if (!pending_moves_.insert(label).second) return;
+  std::weak_ptr<platform::Window> weak = shell_.find_window(label);
+  const bool posted = shell_.post([this, weak, label] {
+    pending_moves_.erase(label);
+    if (auto target = weak.lock(); target && target->alive()) handle_border_pointer(*target, false);
+  });
+  if (!posted) pending_moves_.erase(label);
 }
 
 void Bridge::route(platform::Window& window, std::string_view text) {
   auto message = parse_message(text);
   if (!message) {
-    window.run_script(console_error_script(fmt::format(json_error, message.error())));
+    std::string script = console_error_script(fmt::format(json_error, message.error()));
+    if (droppable_.admits(window, script.size())) window.run_script(std::move(script));
     return;
   }
   const std::string url = window.url();
@@ -82,7 +99,14 @@ void Bridge::route(platform::Window& window, std::string_view text) {
   auto self = shell_.find_window(window.label());
   if (!self || self.get() != &window) return;
   Request request{message->cmd, self, std::move(message->payload), Resolver(self, message->callback, message->error)};
-  if (!entry) return request.resolver.reject(entry.error());
+  if (!entry) {
+    // A page the bridge does not serve is owed nothing: while its page is behind, its refusals are dropped.
+    if (!droppable_.admits(window, entry.error().size())) return;
+    return request.resolver.reject(entry.error());
+  }
+  auto place = in_flight_.take(window.label(), text.size());
+  if (!place) return request.resolver.reject(too_many_requests);
+  request.resolver.hold(std::move(*place));
 
   if (message->module) {
     if (*entry && !(*entry)->enable_modules) return request.resolver.reject(not_allowed);
@@ -124,6 +148,8 @@ bool Bridge::on_window_event(platform::Window& window, const platform::WindowEve
     }
     case Kind::Destroyed:
       events_.window_destroyed(label);
+      in_flight_.forget(label);
+      droppable_.forget(label);
       return false;
     case Kind::Focused:
       events_.emit_window_event(label, event_names::focus, "null");

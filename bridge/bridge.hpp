@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bridge/droppable_scripts.hpp"
 #include "bridge/events.hpp"
+#include "bridge/in_flight.hpp"
 #include "bridge/request.hpp"
 #include "config/startup_context.hpp"
 #include "platform/shell_backend.hpp"
@@ -36,11 +39,18 @@ class Bridge {
 
  private:
   void route(platform::Window& window, std::string_view text);
+  // Pointer moves come as fast as the pointer moves; each window's are handled at most once per turn of
+  // the main loop, with the pointer where it is by then.
+  void coalesce_pointer_move(platform::Window& window);
 
   const config::StartupContext& context_;
   platform::Shell& shell_;
   CommandHandler commands_;
   EventHub events_;
+  InFlightRequests in_flight_;
+  DroppableScripts droppable_;
+  // Main thread: the windows whose pointer move waits in the main queue.
+  std::set<std::string> pending_moves_;
   std::atomic<bool> started_{false};
 };
 

@@ -2,9 +2,16 @@
 
 #include <random>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bridge/limits.hpp"
+
 namespace velmora::bridge {
+
+namespace {
+constexpr const char* too_many_listeners = "too many listeners: a window keeps at most {}";
+}  // namespace
 
 std::uint32_t random_u32() {
   thread_local std::mt19937 generator{std::random_device{}()};
@@ -13,12 +20,21 @@ std::uint32_t random_u32() {
 
 EventHub::EventHub(platform::Shell& shell, DeliveryNames names) : shell_(shell), names_(std::move(names)) {}
 
-std::uint32_t EventHub::listen(platform::Window& window, const std::string& event,
-                               const std::optional<std::string>& window_label, std::uint64_t handler) {
+tl::expected<std::uint32_t, std::string> EventHub::listen(platform::Window& window, const std::string& event,
+                                                          const std::optional<std::string>& window_label,
+                                                          std::uint64_t handler) {
+  // The place is counted and taken under one lock, so that listens racing on the pool cannot pass the bound.
+  std::unique_lock lock(mutex_);
+  Registry& registry = registries_[window.label()];
+  std::size_t listeners = 0;
+  for (const auto& [key, ids] : registry) listeners += ids.size();
+  if (listeners >= limits::max_listeners_per_window) {
+    return tl::unexpected(fmt::format(too_many_listeners, limits::max_listeners_per_window));
+  }
   const std::uint32_t id = random_u32();
+  registry[{window_label, event}].insert(id);
+  lock.unlock();
   window.run_script(listen_script(names_, event, window_label, id, handler));
-  std::lock_guard lock(mutex_);
-  registries_[window.label()][{window_label, event}].insert(id);
   return id;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <tl/expected.hpp>
+
 #include "bridge/scripts.hpp"
 #include "platform/shell.hpp"
 
@@ -34,8 +36,9 @@ class EventHub {
 
   const DeliveryNames& names() const { return names_; }
 
-  // Runs the listen script in the window's page and records the listener; returns its id.
-  std::uint32_t listen(platform::Window& window, const std::string& event,
+  // Runs the listen script in the window's page and records the listener; returns its id, or the refusal
+  // when the window's pages keep as many listeners as the bound allows.
+  tl::expected<std::uint32_t, std::string> listen(platform::Window& window, const std::string& event,
                        const std::optional<std::string>& window_label, std::uint64_t handler);
   // Runs the unlisten script in the window's page and forgets the listener.
   void unlisten(platform::Window& window, const std::string& event, std::uint32_t listener_id);

@@ -43,4 +43,26 @@ inline constexpr std::size_t max_open_windows = 16;
 // client; no taskbar or window switcher shows more than a few hundred characters.
 inline constexpr std::size_t max_title_bytes = 4096;
 
+// Requests of one window taken and not yet answered. The site has a few dozen open at start-up at
+// most; the bound keeps one page's flood from queueing without end on the task pool that every window
+// shares, so another window's request waits behind at most this many short tasks.
+inline constexpr std::size_t max_requests_in_flight = 128;
+// The message bytes of those requests: each task holds about its message's size until it answers. Room
+// for four messages of the largest size; a single request larger than this still goes when nothing
+// else of its window is in flight.
+inline constexpr std::size_t max_request_bytes_in_flight = 4 * max_message_bytes;
+
+// Listeners one window's pages keep registered with the shell. A reload does not remove them, so a page
+// that listens on every load would otherwise grow the registry for as long as the window lives; real
+// pages register tens.
+inline constexpr std::size_t max_listeners_per_window = 4096;
+
+// Scripts handed to one web view and not yet evaluated by its page, by count and by size. Answers and
+// events always go; past either bound, texts that answer nobody's request (refusals of pages the bridge
+// does not serve, console errors) are dropped, so a refused page cannot make the client hold its echoes.
+inline constexpr std::size_t max_queued_scripts = 1024;
+inline constexpr std::size_t max_queued_script_bytes = 64 * 1024 * 1024;
+// At most one line per window in this time says how many such texts were dropped.
+inline constexpr std::chrono::seconds dropped_script_report_interval{1};
+
 }  // namespace velmora::bridge::limits

@@ -11,6 +11,8 @@ Resolver::Resolver(platform::WindowPtr window, std::uint64_t callback, std::uint
   state_->error = error;
 }
 
+void Resolver::hold(InFlightRequests::Place place) const { state_->place = std::move(place); }
+
 void Resolver::respond(const nlohmann::json& value) const { answer(state_->callback, value); }
 
 void Resolver::reject(const nlohmann::json& value) const { answer(state_->error, value); }
@@ -26,6 +28,7 @@ void Resolver::answer(std::uint64_t id, const nlohmann::json& value) const {
     text = nlohmann::json(e.what()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   state_->window->run_script(reply_script(id, text));
+  state_->place.reset();
 }
 
 }  // namespace velmora::bridge

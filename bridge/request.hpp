@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/in_flight.hpp"
 #include "platform/shell.hpp"
 
 namespace velmora::bridge {
@@ -21,6 +23,10 @@ class Resolver {
   void respond(const nlohmann::json& value) const;
   void reject(const nlohmann::json& value) const;
 
+  // Keeps the request's place among its window's requests in flight until the request is answered, or
+  // until every copy of the resolver is gone without an answer.
+  void hold(InFlightRequests::Place place) const;
+
   std::uint64_t callback_id() const { return state_->callback; }
   std::uint64_t error_id() const { return state_->error; }
 
@@ -30,6 +36,7 @@ class Resolver {
     std::uint64_t callback;
     std::uint64_t error;
     std::atomic<bool> answered{false};
+    std::optional<InFlightRequests::Place> place;
   };
   void answer(std::uint64_t id, const nlohmann::json& value) const;
   std::shared_ptr<State> state_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,13 @@ struct BorderState {
   int cursor_y = 0;
 };
 
+// What a window's page has yet to run: the scripts handed to run_script that its page has not finished
+// evaluating, whether still queued for the main thread or already with the web view.
+struct ScriptBacklog {
+  std::size_t scripts = 0;
+  std::size_t bytes = 0;
+};
+
 // A top-level window with its web view, owned by the shell and found by label.
 class Window {
  public:
@@ -75,6 +83,9 @@ class Window {
   // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
   // queue in order. Dropped when the window is gone.
   virtual void run_script(std::string script) = 0;
+  // Any thread. The scripts run_script took that the page has not yet evaluated; dropped scripts of a
+  // window that is gone count no more.
+  virtual ScriptBacklog script_backlog() const = 0;
   // Main thread. Carries out one page command on the window; the maximize toggles are not among the
   // operations a window performs itself and are refused.
   virtual tl::expected<WindowValue, std::string> perform(const WindowCommand& command) = 0;

@@ -37,7 +37,9 @@ Read<Task> read_event(const nlohmann::json& message, const Call& call) {
     auto handler = u64_value(**handler_field);
     if (!handler) return tl::unexpected(handler.error());
     return Task([&events, window, event = *event, label = *label, handler = *handler] {
-      return Answer(events.listen(*window, event, label, handler));
+      auto id = events.listen(*window, event, label, handler);
+      if (!id) return Answer(tl::unexpected(id.error()));
+      return Answer(*id);
     });
   }
   if (*cmd == "unlisten") {

@@ -288,15 +288,45 @@ WindowSystem WebWindow::window_system() const {
   return WindowSystem::Other;
 }
 
+void WebWindow::Backlog::add(std::size_t size) {
+  scripts.fetch_add(1);
+  bytes.fetch_add(size);
+}
+
+void WebWindow::Backlog::remove(std::size_t size) {
+  scripts.fetch_sub(1);
+  bytes.fetch_sub(size);
+}
+
 void WebWindow::run_script(std::string script) {
-  if (!shell_.on_main_thread()) {
-    auto self = shared_from_this();
-    shell_.post([self, script = std::move(script)]() mutable { self->run_script(std::move(script)); });
-    return;
+  const std::size_t size = script.size();
+  backlog_->add(size);
+  if (shell_.on_main_thread()) return evaluate(std::move(script));
+  auto self = shared_from_this();
+  if (!shell_.post([self, script = std::move(script)]() mutable { self->evaluate(std::move(script)); })) {
+    backlog_->remove(size);
   }
-  if (!alive()) return;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+}
+
+ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
+
+void WebWindow::evaluate(std::string script) {
+  const std::size_t size = script.size();
+  if (!alive()) return backlog_->remove(size);
+  // The callback tells when the page has run the script, which is what the backlog counts.
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
+                                      &WebWindow::on_evaluated, new PendingScript{backlog_, size});
+}
+
+void WebWindow::on_evaluated(GObject* view, GAsyncResult* result, gpointer pending) {
+  std::unique_ptr<PendingScript> script(static_cast<PendingScript*>(pending));
+  GError* error = nullptr;
+  // A page's script may throw or yield a value that cannot cross over; either way it has run.
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  script->backlog->remove(script->size);
 }
 
 std::optional<BorderState> WebWindow::border_state() const {

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +43,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status close() override;
   tl::expected<NativeHandle, std::string> native_handle() const override;
   void run_script(std::string script) override;
+  ScriptBacklog script_backlog() const override;
   std::optional<BorderState> border_state() const override;
   void set_resize_cursor(ResizeEdge edge) override;
   void begin_resize_drag(ResizeEdge edge) override;
@@ -55,6 +58,21 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
  private:
   void connect_signals();
+  // Counts the scripts handed to the page and not yet evaluated. Shared with the evaluation callbacks,
+  // which may come after the window is gone.
+  struct Backlog {
+    std::atomic<std::size_t> scripts{0};
+    std::atomic<std::size_t> bytes{0};
+    void add(std::size_t size);
+    void remove(std::size_t size);
+  };
+  struct PendingScript {
+    std::shared_ptr<Backlog> backlog;
+    std::size_t size;
+  };
+  // Main thread: hands one script counted in the backlog to the web view.
+  void evaluate(std::string script);
+  static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
   // Page commands, kept in window_operations.cpp.
@@ -104,6 +122,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   std::atomic<bool> alive_{false};
   // Set while a close request waits in the main queue; later requests are covered by it.
   std::atomic<bool> close_queued_{false};
+  std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

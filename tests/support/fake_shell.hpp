@@ -29,6 +29,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   platform::Status close() override;
   tl::expected<platform::NativeHandle, std::string> native_handle() const override;
   void run_script(std::string script) override;
+  // The fake page evaluates every script at once; tests set what a slow page would leave waiting.
+  platform::ScriptBacklog script_backlog() const override { return backlog; }
   std::optional<platform::BorderState> border_state() const override { return border; }
   void set_resize_cursor(platform::ResizeEdge edge) override;
   void begin_resize_drag(platform::ResizeEdge edge) override;
@@ -55,6 +57,7 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   std::string title;
   platform::PhysicalSize size{800, 600};
   std::optional<platform::BorderState> border;
+  platform::ScriptBacklog backlog;
 
  private:
   friend class FakeShell;

@@ -50,11 +50,32 @@ TEST_F(Events, WindowEventsReachOnlyPagesWithAMatchingListener) {
 
 TEST_F(Events, UnlistenStopsDelivery) {
   const auto id = hub.listen(*main, "appshell://focus", std::nullopt, 9);
-  hub.unlisten(*main, "appshell://focus", id);
+  ASSERT_TRUE(id);
+  hub.unlisten(*main, "appshell://focus", *id);
   const auto before = main->scripts().size();
   hub.emit_window_event("main", "appshell://focus", "null");
   EXPECT_EQ(main->scripts().size(), before);
   EXPECT_THAT(main->scripts().back(), HasSubstr("splice"));
+}
+
+TEST_F(Events, AWindowKeepsAtMostItsBoundOfListeners) {
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 4096; ++i) {
+    // One event name each, so that no two random ids can meet under one key.
+    auto id = hub.listen(*main, "e" + std::to_string(i), std::nullopt, 1);
+    ASSERT_TRUE(id) << i;
+    ids.push_back(*id);
+  }
+  const auto scripts = main->scripts().size();
+  const auto refused = hub.listen(*main, "kickoff", std::string("main"), 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "too many listeners: a window keeps at most 4096");
+  EXPECT_EQ(main->scripts().size(), scripts) << "a refused listener gets no script";
+  EXPECT_TRUE(hub.listen(*splash, "goal", std::nullopt, 1)) << "each window has its own bound";
+
+  hub.unlisten(*main, "e1", ids[1]);
+  EXPECT_TRUE(hub.listen(*main, "kickoff", std::nullopt, 1));
+  EXPECT_FALSE(hub.listen(*main, "kickoff", std::nullopt, 1));
 }
 
 TEST_F(Events, CloseIsKeptOpenOnlyByAListenerUnderTheWindowsOwnLabel) {
