@@ -6,6 +6,7 @@
 #include "config/url.hpp"
 #include "pages/local_scheme.hpp"
 #include "platform/gtk/cjk_font.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/note.hpp"
 
@@ -70,6 +71,7 @@ void GtkShell::start_web_context(const config::AppConfig& config) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), &GtkShell::on_local_request, this,
                                          nullptr);
+  ask_before_downloads(web_context_.get());
 }
 
 tl::expected<int, std::string> GtkShell::run(const config::StartupContext& context, const TrayMenu* tray,
