@@ -4,6 +4,7 @@
 #   local_scheme_bench   the local page scheme against Brotli alone and a plain copy (Google Benchmark)
 #   cold_start.py        start-up until the splash page has loaded, against a raw WebKitGTK window
 #   round_trip.py        page -> shell -> page round trips through the bridge, against a raw exchange
+#   memory.py            PSS of the process tree at start-up and steady state, against raw windows
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON >/dev/null
 cmake --build "$build_dir" --target local_scheme_bench velmora_start raw_webkit_start velmora_round_trip \
-  raw_webkit_round_trip
+  raw_webkit_round_trip raw_webkit_memory
 
 echo "== local page scheme"
 "$build_dir/bench/local_scheme_bench"
@@ -21,3 +22,5 @@ echo "== cold start"
 tests/with_display.sh /usr/bin/python3 bench/cold_start.py "$build_dir/bench" $runs
 echo "== bridge round trip"
 tests/with_display.sh /usr/bin/python3 bench/round_trip.py "$build_dir/bench" $runs
+echo "== memory"
+tests/with_display.sh /usr/bin/python3 bench/memory.py "$build_dir/bench" $runs
