@@ -13,6 +13,8 @@ import time
 
 BIN = os.environ.get("VELMORA_BIN", "velmora")
 ARTIFACTS = os.environ.get("VELMORA_ARTIFACTS", "/tmp/velmora-artifacts")
+# How long a window found by title must last before a test takes it for one of the client's.
+STABLE_SECONDS = 0.3
 
 
 def run(*args, check=True):
@@ -98,6 +100,9 @@ class XWindow:
         finally:
             d.close()
 
+    def exists(self):
+        return subprocess.run(["xwininfo", "-id", str(self.wid)], capture_output=True).returncode == 0
+
     def is_client_leader(self):
         """GDK's hidden group leader carries the program's name too; it is not a window of ours."""
         leader = re.search(r"window id # (0x[0-9a-f]+)",
@@ -142,10 +147,14 @@ class Client:
         return [w for w in (XWindow(w) for w in out.split()) if not w.is_client_leader()]
 
     def window(self, title, timeout=20.0):
+        # While GTK starts, a toplevel of its own carries the program's name for a fraction of a second
+        # before it is destroyed; a window that is gone a moment after it was found was not ours.
         def find():
             for w in self.windows():
                 if w.title() == title and not w.is_client_leader():
-                    return w
+                    time.sleep(STABLE_SECONDS)
+                    if w.exists():
+                        return w
             return None
         return wait_for(find, timeout, what=f"window {title!r}")
 
