@@ -51,7 +51,7 @@ void EventHub::unlisten(platform::Window& window, const std::string& event, std:
 
 void EventHub::emit(const std::string& event, const std::optional<std::string>& source_label,
                     const std::string& payload_json, const std::optional<std::string>& target) {
-  const std::string script = emit_script(names_, event, source_label, payload_json);
+  const auto script = std::make_shared<const std::string>(emit_script(names_, event, source_label, payload_json));
   for (const auto& window : shell_.windows()) {
     if (!target || window->label() == *target) window->run_script(script);
   }
@@ -66,7 +66,7 @@ bool EventHub::listens(const std::string& window, const Key& key) {
 
 void EventHub::emit_window_event(const std::string& source_label, const std::string& event,
                                  const std::string& payload_json) {
-  std::string script;
+  platform::Script script;
   for (const auto& window : shell_.windows()) {
     bool selected = false;
     {
@@ -74,7 +74,7 @@ void EventHub::emit_window_event(const std::string& source_label, const std::str
       selected = listens(window->label(), {std::nullopt, event}) || listens(window->label(), {source_label, event});
     }
     if (!selected) continue;
-    if (script.empty()) script = emit_script(names_, event, source_label, payload_json);
+    if (!script) script = std::make_shared<const std::string>(emit_script(names_, event, source_label, payload_json));
     window->run_script(script);
   }
 }
@@ -95,7 +95,7 @@ void EventHub::window_destroyed(const std::string& label) {
     std::lock_guard lock(mutex_);
     registries_.erase(label);
   }
-  const std::string script = remove_window_script(label);
+  const auto script = std::make_shared<const std::string>(remove_window_script(label));
   for (const auto& window : shell_.windows()) {
     if (window->label() != label) window->run_script(script);
   }
@@ -105,10 +105,11 @@ void EventHub::window_created(const std::string& label) {
   const auto windows = shell_.windows();
   std::vector<std::string> labels;
   for (const auto& window : windows) labels.push_back(window->label());
-  const std::string list = set_windows_script(labels);
+  const auto list = std::make_shared<const std::string>(set_windows_script(labels));
   for (const auto& window : windows) window->run_script(list);
   const std::string payload = nlohmann::json({{"label", label}}).dump();
-  const std::string announce = emit_script(names_, event_names::window_created, std::nullopt, payload);
+  const auto announce =
+      std::make_shared<const std::string>(emit_script(names_, event_names::window_created, std::nullopt, payload));
   for (const auto& window : windows) {
     if (window->label() != label) window->run_script(announce);
   }

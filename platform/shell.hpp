@@ -49,6 +49,10 @@ struct ScriptBacklog {
   std::size_t bytes = 0;
 };
 
+// A script for pages. Held by a shared pointer, so that one script sent to many windows is one buffer,
+// however many windows wait for it in the main queue.
+using Script = std::shared_ptr<const std::string>;
+
 // A top-level window with its web view, owned by the shell and found by label.
 class Window {
  public:
@@ -82,7 +86,8 @@ class Window {
   virtual void begin_resize_drag(ResizeEdge edge) = 0;
   // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
   // queue in order. Dropped when the window is gone.
-  virtual void run_script(std::string script) = 0;
+  virtual void run_script(Script script) = 0;
+  void run_script(std::string script) { run_script(std::make_shared<const std::string>(std::move(script))); }
   // Any thread. The scripts run_script took that the page has not yet evaluated; dropped scripts of a
   // window that is gone count no more.
   virtual ScriptBacklog script_backlog() const = 0;

@@ -1,9 +1,14 @@
+#include <fmt/format.h>
+
+#include "bridge/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/names.hpp"
 
 namespace velmora::bridge::modules {
 
 namespace {
+
+constexpr const char* payload_too_large = "event payload of {} bytes is larger than the limit of {} bytes";
 
 Read<std::string> event_name(const nlohmann::json& message) {
   auto name = string_field(message, "event");
@@ -59,7 +64,12 @@ Read<Task> read_event(const nlohmann::json& message, const Call& call) {
   if (payload != message.end()) {
     payload_json = payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  return Task([&events, source = window->label(), event = *event, target = *target, payload_json] {
+  // Every receiving page gets a script that holds the payload.
+  if (payload_json.size() > limits::max_emit_payload_bytes) {
+    return tl::unexpected(fmt::format(payload_too_large, payload_json.size(), limits::max_emit_payload_bytes));
+  }
+  return Task([&events, source = window->label(), event = *event, target = *target,
+               payload_json = std::move(payload_json)] {
     // No listener is registered inside the shell; the event goes to the pages only.
     events.emit(event, source, payload_json, target);
     return Answer(nullptr);

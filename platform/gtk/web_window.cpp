@@ -298,8 +298,8 @@ void WebWindow::Backlog::remove(std::size_t size) {
   bytes.fetch_sub(size);
 }
 
-void WebWindow::run_script(std::string script) {
-  const std::size_t size = script.size();
+void WebWindow::run_script(Script script) {
+  const std::size_t size = script->size();
   backlog_->add(size);
   if (shell_.on_main_thread()) return evaluate(std::move(script));
   auto self = shared_from_this();
@@ -310,11 +310,11 @@ void WebWindow::run_script(std::string script) {
 
 ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
 
-void WebWindow::evaluate(std::string script) {
-  const std::size_t size = script.size();
+void WebWindow::evaluate(Script script) {
+  const std::size_t size = script->size();
   if (!alive()) return backlog_->remove(size);
   // The callback tells when the page has run the script, which is what the backlog counts.
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
+  webkit_web_view_evaluate_javascript(view_, script->data(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
                                       &WebWindow::on_evaluated, new PendingScript{backlog_, size});
 }
 

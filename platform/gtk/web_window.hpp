@@ -42,7 +42,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status set_focus() override;
   Status close() override;
   tl::expected<NativeHandle, std::string> native_handle() const override;
-  void run_script(std::string script) override;
+  using Window::run_script;
+  void run_script(Script script) override;
   ScriptBacklog script_backlog() const override;
   std::optional<BorderState> border_state() const override;
   void set_resize_cursor(ResizeEdge edge) override;
@@ -71,7 +72,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::size_t size;
   };
   // Main thread: hands one script counted in the backlog to the web view.
-  void evaluate(std::string script);
+  void evaluate(Script script);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();

@@ -67,7 +67,7 @@ tl::expected<platform::NativeHandle, std::string> FakeWindow::native_handle() co
   return handle;
 }
 
-void FakeWindow::run_script(std::string script) {
+void FakeWindow::run_script(platform::Script script) {
   if (!alive_) return;
   std::lock_guard lock(scripts_mutex_);
   scripts_.push_back(std::move(script));
@@ -153,6 +153,13 @@ void FakeWindow::load_html(const std::string& page) {
 }
 
 std::vector<std::string> FakeWindow::scripts() const {
+  std::lock_guard lock(scripts_mutex_);
+  std::vector<std::string> texts;
+  for (const auto& script : scripts_) texts.push_back(*script);
+  return texts;
+}
+
+std::vector<platform::Script> FakeWindow::script_buffers() const {
   std::lock_guard lock(scripts_mutex_);
   return scripts_;
 }

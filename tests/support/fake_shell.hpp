@@ -28,7 +28,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   platform::Status set_focus() override;
   platform::Status close() override;
   tl::expected<platform::NativeHandle, std::string> native_handle() const override;
-  void run_script(std::string script) override;
+  using platform::Window::run_script;
+  void run_script(platform::Script script) override;
   // The fake page evaluates every script at once; tests set what a slow page would leave waiting.
   platform::ScriptBacklog script_backlog() const override { return backlog; }
   std::optional<platform::BorderState> border_state() const override { return border; }
@@ -48,6 +49,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   // Whether the window is minimized; the minimize commands change it.
   bool minimized = false;
   std::vector<std::string> scripts() const;
+  // The same scripts as the buffers handed over, to tell a shared buffer from copies.
+  std::vector<platform::Script> script_buffers() const;
   // The next operation of this name ("show", "hide", "set_focus", "is_visible", "close") fails.
   void fail(std::string operation) { failing_ = std::move(operation); }
   platform::NativeHandle handle{platform::HandleKind::Xlib, 42};
@@ -71,7 +74,7 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   bool alive_ = true;
   std::string failing_;
   mutable std::mutex scripts_mutex_;
-  std::vector<std::string> scripts_;
+  std::vector<platform::Script> scripts_;
 };
 
 // A shell without a loop: posted closures and pool tasks wait until a test runs them.

@@ -97,6 +97,20 @@ TEST_F(Events, EmitGoesToOneWindowOrAll) {
   EXPECT_THAT(splash->scripts().back(), HasSubstr(R"(window["deliver-fn"])"));
 }
 
+TEST_F(Events, EveryWindowGetsTheSameScriptBuffer) {
+  hub.emit("score", std::string("main"), "3");
+  hub.listen(*main, "appshell://move", std::nullopt, 1);
+  hub.listen(*splash, "appshell://move", std::nullopt, 2);
+  hub.emit_window_event("main", "appshell://move", R"({"x":1,"y":2})");
+  hub.window_created("splashscreen");
+  // In both windows: the emit, a listen script of its own, the move event, the window list.
+  const auto main_buffers = main->script_buffers();
+  const auto splash_buffers = splash->script_buffers();
+  ASSERT_EQ(main_buffers.size(), 5u);
+  ASSERT_EQ(splash_buffers.size(), 4u);
+  for (std::size_t i : {0, 2, 3}) EXPECT_EQ(main_buffers[i], splash_buffers[i]) << i;
+}
+
 TEST_F(Events, DestroyedWindowLeavesEveryPagesListAndItsRegistryGoes) {
   hub.listen(*splash, "appshell://destroyed", std::nullopt, 1);
   shell.destroy("main");

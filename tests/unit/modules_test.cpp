@@ -162,6 +162,30 @@ TEST_F(Modules, EmitWithoutLabelReachesEveryWindow) {
   EXPECT_THAT(splash->scripts().back(), ::testing::Not(HasSubstr("only")));
 }
 
+TEST_F(Modules, EmitCarriesPayloadsUpToTheLimitInOneBufferForEveryWindow) {
+  auto splash = shell.add_window("splashscreen");
+  const std::size_t limit = std::size_t{16} << 20;
+  // A string payload of n characters is n + 2 bytes of JSON.
+  const struct {
+    std::size_t json_bytes;
+    nlohmann::json answer;
+  } cases[] = {
+      {limit, nullptr},
+      {limit + 1, "event payload of 16777217 bytes is larger than the limit of 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto before = splash->scripts().size();
+    const auto reply =
+        send("Event", {{"cmd", "emit"}, {"event", "big"}, {"payload", std::string(c.json_bytes - 2, 'p')}});
+    EXPECT_EQ(reply.value, c.answer) << c.json_bytes;
+    EXPECT_EQ(splash->scripts().size(), before + (c.answer.is_null() ? 1 : 0)) << c.json_bytes;
+  }
+  // The main window's last script is its answer; the event script before it is the splash page's own.
+  const auto main_buffers = main->script_buffers();
+  ASSERT_GE(main_buffers.size(), 3u);
+  EXPECT_EQ(main_buffers[main_buffers.size() - 3], splash->script_buffers().back());
+}
+
 TEST_F(Modules, ShellOpenChecksProgramAndAddress) {
   const std::string scope =
       "shell error: failed to open: Scoped command argument at position 0 was found, but failed regex validation "
