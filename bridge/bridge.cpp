@@ -9,8 +9,6 @@
 #include "bridge/remote_access.hpp"
 #include "bridge/resize.hpp"
 #include "bridge/scripts.hpp"
-#include "config/url.hpp"
-#include "pages/local_scheme.hpp"
 #include "platform/log.hpp"
 
 namespace velmora::bridge {
@@ -24,13 +22,6 @@ constexpr const char* not_allowed = "Not allowed by the scope";
 constexpr const char* plugin_not_found = "plugin {} not found";
 constexpr const char* too_many_requests = "too many requests in flight for this window";
 constexpr std::string_view dropped_refusals_kind = "dropped refusals";
-
-bool is_local(std::string_view url) {
-  // The local origin never changes: parsed once, not for every message.
-  static const std::optional<config::UrlParts> local = config::parse_url(pages::local_prefix);
-  const auto page = config::parse_url(url);
-  return page && local && page->scheme == local->scheme && page->host == local->host && page->port == local->port;
-}
 
 // The plug-in a "plugin:" command names: every "plugin:" removed, cut before the first "|".
 std::string plugin_name(std::string_view cmd) {
@@ -47,7 +38,7 @@ std::string theme_name(bool dark) { return dark ? "dark" : "light"; }
 
 Bridge::Bridge(const config::StartupContext& context, platform::Shell& shell, CommandHandler commands)
     : context_(context), shell_(shell), commands_(std::move(commands)),
-      events_(shell, DeliveryNames::generate()),
+      events_(shell, DeliveryNames::generate(), context.config.security.remote_access),
       in_flight_(limits::max_requests_in_flight, limits::max_request_bytes_in_flight),
       droppable_(std::chrono::steady_clock::now,
                  [](const std::string& line) { platform::log_line(dropped_refusals_kind, line); }) {}
@@ -62,10 +53,11 @@ std::vector<std::string> Bridge::document_scripts(const platform::Window& window
   return bridge::document_scripts(context_.config, events_.names(), labels, window.label());
 }
 
-void Bridge::handle_message(platform::Window& window, std::string_view text) {
+void Bridge::handle_message(platform::Window& window, const platform::PageSender& sender,
+                            std::optional<std::string_view> text) {
   if (text == mouse_move_text) return coalesce_pointer_move(window);
   if (text == left_mouse_down_text) return handle_border_pointer(window, true);
-  route(window, text);
+  route(window, sender, text);
 }
 
 void Bridge::coalesce_pointer_move(platform::Window& window) {
@@ -79,17 +71,20 @@ void Bridge::coalesce_pointer_move(platform::Window& window) {
   if (!posted) pending_moves_.erase(label);
 }
 
-void Bridge::route(platform::Window& window, std::string_view text) {
-  auto message = parse_message(text);
+void Bridge::route(platform::Window& window, const platform::PageSender& sender,
+                   std::optional<std::string_view> text) {
+  tl::expected<BridgeMessage, std::string> message = tl::unexpected(too_long_message());
+  if (text) message = parse_message(*text);
   if (!message) {
     std::string script = console_error_script(fmt::format(json_error, message.error()));
     if (droppable_.admits(window, script.size())) window.run_script(std::move(script));
     return;
   }
-  const std::string url = window.url();
-  const bool local = is_local(url);
+  // Access goes by the origin the engine gave the sending page, never by a reading of its address.
   tl::expected<const config::RemoteAccessEntry*, std::string> entry = nullptr;
-  if (!local) entry = find_remote_access(context_.config.security.remote_access, window.label(), url);
+  if (!is_local(sender.origin)) {
+    entry = find_remote_access(context_.config.security.remote_access, window.label(), sender.origin, sender.url);
+  }
 
   if (message->cmd == initialized_cmd) {
     // No page-load hook is registered: the notice is read and dropped, whoever sent it.
@@ -104,7 +99,7 @@ void Bridge::route(platform::Window& window, std::string_view text) {
     if (!droppable_.admits(window, entry.error().size())) return;
     return request.resolver.reject(entry.error());
   }
-  auto place = in_flight_.take(window.label(), text.size());
+  auto place = in_flight_.take(window.label(), text->size());
   if (!place) return request.resolver.reject(too_many_requests);
   request.resolver.hold(std::move(*place));
 

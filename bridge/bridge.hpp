@@ -26,8 +26,10 @@ class Bridge {
 
   // Main thread, when a window's web view is created.
   std::vector<std::string> document_scripts(const platform::Window& window);
-  // Main thread, for each text a page posts; runs every check to its end before returning.
-  void handle_message(platform::Window& window, std::string_view text);
+  // Main thread, for each text a page posts, with the page that posted it; runs every check to its end
+  // before returning. Nothing in place of a text that was too long to cross over.
+  void handle_message(platform::Window& window, const platform::PageSender& sender,
+                      std::optional<std::string_view> text);
   // Main thread. True when a close request is to leave the window open.
   bool on_window_event(platform::Window& window, const platform::WindowEvent& event);
   // Main thread, for each change of a window's page.
@@ -38,7 +40,7 @@ class Bridge {
   EventHub& events() { return events_; }
 
  private:
-  void route(platform::Window& window, std::string_view text);
+  void route(platform::Window& window, const platform::PageSender& sender, std::optional<std::string_view> text);
   // Pointer moves come as fast as the pointer moves; each window's are handled at most once per turn of
   // the main loop, with the pointer where it is by then.
   void coalesce_pointer_move(platform::Window& window);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/limits.hpp"
+#include "bridge/remote_access.hpp"
 
 namespace velmora::bridge {
 
@@ -18,7 +19,10 @@ std::uint32_t random_u32() {
   return static_cast<std::uint32_t>(generator());
 }
 
-EventHub::EventHub(platform::Shell& shell, DeliveryNames names) : shell_(shell), names_(std::move(names)) {}
+EventHub::EventHub(platform::Shell& shell, DeliveryNames names, const std::vector<config::RemoteAccessEntry>& entries)
+    : shell_(shell), names_(std::move(names)), may_listen_([&entries](const platform::Window& window) {
+        return may_use_bridge(entries, window.label(), window.page_origin());
+      }) {}
 
 tl::expected<std::uint32_t, std::string> EventHub::listen(platform::Window& window, const std::string& event,
                                                           const std::optional<std::string>& window_label,
@@ -34,12 +38,13 @@ tl::expected<std::uint32_t, std::string> EventHub::listen(platform::Window& wind
   const std::uint32_t id = random_u32();
   registry[{window_label, event}].insert(id);
   lock.unlock();
-  window.run_script(listen_script(names_, event, window_label, id, handler));
+  window.run_script(std::make_shared<const std::string>(listen_script(names_, event, window_label, id, handler)),
+                    may_listen_);
   return id;
 }
 
 void EventHub::unlisten(platform::Window& window, const std::string& event, std::uint32_t listener_id) {
-  window.run_script(unlisten_script(names_, event, listener_id));
+  window.run_script(std::make_shared<const std::string>(unlisten_script(names_, event, listener_id)), may_listen_);
   std::lock_guard lock(mutex_);
   auto registry = registries_.find(window.label());
   if (registry == registries_.end()) return;
@@ -53,7 +58,7 @@ void EventHub::emit(const std::string& event, const std::optional<std::string>& 
                     const std::string& payload_json, const std::optional<std::string>& target) {
   const auto script = std::make_shared<const std::string>(emit_script(names_, event, source_label, payload_json));
   for (const auto& window : shell_.windows()) {
-    if (!target || window->label() == *target) window->run_script(script);
+    if (!target || window->label() == *target) window->run_script(script, may_listen_);
   }
 }
 
@@ -75,7 +80,7 @@ void EventHub::emit_window_event(const std::string& source_label, const std::str
     }
     if (!selected) continue;
     if (!script) script = std::make_shared<const std::string>(emit_script(names_, event, source_label, payload_json));
-    window->run_script(script);
+    window->run_script(script, may_listen_);
   }
 }
 
@@ -111,7 +116,7 @@ void EventHub::window_created(const std::string& label) {
   const auto announce =
       std::make_shared<const std::string>(emit_script(names_, event_names::window_created, std::nullopt, payload));
   for (const auto& window : windows) {
-    if (window->label() != label) window->run_script(announce);
+    if (window->label() != label) window->run_script(announce, may_listen_);
   }
 }
 

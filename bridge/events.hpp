@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "bridge/scripts.hpp"
+#include "config/app_config.hpp"
 #include "platform/shell.hpp"
 
 namespace velmora::bridge {
@@ -29,10 +30,12 @@ inline constexpr const char* window_created = "appshell://window-created";
 }  // namespace event_names
 
 // Pushes events into pages and keeps, per window, the listeners its page registered through the
-// shell, so that window events reach only the pages that listen for them. Any thread.
+// shell, so that window events reach only the pages that listen for them. Events and listener scripts
+// reach only pages that may use the bridge in their window at the moment the script is handed over, so
+// that a page a window moved on to hears nothing meant for the page before. Any thread.
 class EventHub {
  public:
-  EventHub(platform::Shell& shell, DeliveryNames names);
+  EventHub(platform::Shell& shell, DeliveryNames names, const std::vector<config::RemoteAccessEntry>& entries);
 
   const DeliveryNames& names() const { return names_; }
 
@@ -66,6 +69,7 @@ class EventHub {
 
   platform::Shell& shell_;
   const DeliveryNames names_;
+  const platform::ScriptGate may_listen_;
   std::mutex mutex_;
   std::map<std::string, Registry> registries_;
 };

@@ -21,6 +21,13 @@ inline constexpr int max_nesting_depth = 512;
 // few windows within a few hundred megabytes in all.
 inline constexpr std::size_t max_emit_payload_bytes = std::size_t{16} << 20;
 
+// The longest address a page may have and still post messages. WebKit hands the posting document's
+// whole address to the shell with every message, so a page that grows its address to megabytes with
+// history.replaceState would make each tiny message copy them between the processes, thousands of times
+// over; past this length its messages stay in the page. Real addresses, tracking parameters and all, are
+// a few kilobytes.
+inline constexpr std::size_t max_sender_address_characters = 64 * 1024;
+
 // How many characters of a page value a refusal or error text quotes before it is cut and marked.
 // Enough to recognise an address or a name; a page that sends megabytes gets back a short line.
 inline constexpr std::size_t quoted_characters = 200;

@@ -13,7 +13,7 @@ constexpr const char* cmd_key = "cmd";
 constexpr const char* callback_key = "callback";
 constexpr const char* error_key = "error";
 constexpr const char* module_key = "__appshellModule";
-constexpr const char* too_long = "message of {} bytes, longer than the limit of {} bytes";
+constexpr const char* too_long = "message longer than the limit of {} bytes";
 constexpr const char* too_deep = "message nested deeper than {} levels";
 
 // Thrown from the parser's callback to stop at the first array or object past the nesting limit.
@@ -56,9 +56,7 @@ tl::expected<std::uint64_t, std::string> read_id(const nlohmann::json& object, c
 }  // namespace
 
 tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
-  if (text.size() > limits::max_message_bytes) {
-    return tl::unexpected(fmt::format(too_long, text.size(), limits::max_message_bytes));
-  }
+  if (text.size() > limits::max_message_bytes) return tl::unexpected(too_long_message());
   // The parser itself does not recurse, but everything that later writes or copies the value does:
   // nesting is cut off while parsing, before any of that can run.
   const auto within_depth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
@@ -107,5 +105,7 @@ tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
   }
   return message;
 }
+
+std::string too_long_message() { return fmt::format(too_long, limits::max_message_bytes); }
 
 }  // namespace velmora::bridge

@@ -27,4 +27,7 @@ struct BridgeMessage {
 // Reads a posted text; the error is a description of the fault for the page's console.
 tl::expected<BridgeMessage, std::string> parse_message(std::string_view text);
 
+// The description of a text longer than a message may be.
+std::string too_long_message();
+
 }  // namespace velmora::bridge

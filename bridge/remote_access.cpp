@@ -1,11 +1,13 @@
 #include "bridge/remote_access.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "bridge/page_text.hpp"
-#include "config/url.hpp"
+#include "pages/local_scheme.hpp"
 
 namespace velmora::bridge {
 
@@ -18,26 +20,59 @@ constexpr const char* url_refusal = "Scope not defined for URL `{}`{}";
 constexpr const char* window_refusal = "Scope not defined for window `{}`{}";
 constexpr const char* both_refusal = "Scope not defined for window `{}` and URL `{}`{}";
 
-}  // namespace
+// The engine writes an IPv6 host in brackets and an IPv4 host as four decimal numbers, whatever form
+// the address gave it in.
+bool is_ip_address(const std::string& host) {
+  in_addr ipv4{};
+  return host.starts_with('[') || inet_pton(AF_INET, host.c_str(), &ipv4) == 1;
+}
 
-tl::expected<const config::RemoteAccessEntry*, std::string> find_remote_access(
-    const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label, std::string_view page_url) {
-  const auto url = config::parse_url(page_url);
+struct Match {
+  const config::RemoteAccessEntry* entry = nullptr;
   bool window_matched = false;
   bool domain_matched = false;
+};
+
+Match match(const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+            const std::optional<platform::PageOrigin>& origin) {
+  Match found;
+  const bool has_domain = origin && !origin->host.empty() && !is_ip_address(origin->host);
   for (const auto& entry : entries) {
     const bool window_match =
         std::find(entry.windows.begin(), entry.windows.end(), window_label) != entry.windows.end();
-    window_matched = window_matched || window_match;
-    if (entry.scheme && (!url || *entry.scheme != url->scheme)) continue;
-    const bool domain_match = url && !url->host_is_ip && url->host == entry.domain;
-    domain_matched = domain_matched || domain_match;
-    if (window_match && domain_match) return &entry;
+    found.window_matched = found.window_matched || window_match;
+    if (entry.scheme && (!origin || *entry.scheme != origin->scheme)) continue;
+    const bool domain_match = has_domain && origin->host == entry.domain;
+    found.domain_matched = found.domain_matched || domain_match;
+    if (window_match && domain_match) {
+      found.entry = &entry;
+      return found;
+    }
   }
+  return found;
+}
+
+}  // namespace
+
+bool is_local(const std::optional<platform::PageOrigin>& origin) {
+  return origin && origin->scheme == pages::local_scheme_name && origin->host == pages::local_host &&
+         origin->port == 0;
+}
+
+tl::expected<const config::RemoteAccessEntry*, std::string> find_remote_access(
+    const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+    const std::optional<platform::PageOrigin>& origin, std::string_view page_url) {
+  const Match found = match(entries, window_label, origin);
+  if (found.entry) return found.entry;
   // A page can grow its own address and name its windows at will: both are quoted cut to a prefix.
-  if (window_matched) return tl::unexpected(fmt::format(url_refusal, shorten(page_url), see_also));
-  if (domain_matched) return tl::unexpected(fmt::format(window_refusal, shorten(window_label), see_also));
+  if (found.window_matched) return tl::unexpected(fmt::format(url_refusal, shorten(page_url), see_also));
+  if (found.domain_matched) return tl::unexpected(fmt::format(window_refusal, shorten(window_label), see_also));
   return tl::unexpected(fmt::format(both_refusal, shorten(window_label), shorten(page_url), see_also));
+}
+
+bool may_use_bridge(const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+                    const std::optional<platform::PageOrigin>& origin) {
+  return is_local(origin) || match(entries, window_label, origin).entry != nullptr;
 }
 
 }  // namespace velmora::bridge

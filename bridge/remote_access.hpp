@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,11 +8,21 @@
 #include <tl/expected.hpp>
 
 #include "config/app_config.hpp"
+#include "platform/shell.hpp"
 
 namespace velmora::bridge {
 
-// The first entry that lists the window and whose domain is the page's host, or the refusal text.
+// Whether a page with this origin is one of the embedded pages.
+bool is_local(const std::optional<platform::PageOrigin>& origin);
+
+// The first entry that lists the window and whose domain is the page's host, or the refusal text, which
+// quotes `page_url` (cut to a prefix). An origin that is an IP address, or none at all, matches no domain.
 tl::expected<const config::RemoteAccessEntry*, std::string> find_remote_access(
-    const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label, std::string_view page_url);
+    const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+    const std::optional<platform::PageOrigin>& origin, std::string_view page_url);
+
+// Whether a page with this origin in the window may use the bridge: it is local or has an entry.
+bool may_use_bridge(const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+                    const std::optional<platform::PageOrigin>& origin);
 
 }  // namespace velmora::bridge

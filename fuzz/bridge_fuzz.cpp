@@ -137,7 +137,7 @@ void post_from(Sender sender, std::string_view text) {
   velmora::bridge::Bridge bridge(context(), shell, [&shell](velmora::bridge::Request request) {
     velmora::app::handle_invoke(shell, std::move(request));
   });
-  bridge.handle_message(*window, text);
+  bridge.handle_message(*window, window->sender(), text);
   shell.run_pending();
 
   const auto message = velmora::bridge::parse_message(text);

@@ -15,6 +15,8 @@ class PageStore;
 // The prefix of every address the local page scheme serves.
 inline constexpr std::string_view local_prefix = "appshell://localhost";
 inline constexpr std::string_view local_scheme_name = "appshell";
+// The host of every local address; with the scheme and no port it is the local pages' origin.
+inline constexpr std::string_view local_host = "localhost";
 
 struct LocalResponse {
   int status = 200;

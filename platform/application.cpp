@@ -22,7 +22,9 @@ class Application final : public ShellClient {
     return bridge_.document_scripts(window);
   }
 
-  void on_page_message(Window& window, std::string_view text) override { bridge_.handle_message(window, text); }
+  void on_page_message(Window& window, const PageSender& sender, std::optional<std::string_view> text) override {
+    bridge_.handle_message(window, sender, text);
+  }
 
   std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) override {
     return pages::resolve_local_request(context_.page_store, address, window.origin());

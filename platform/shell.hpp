@@ -49,6 +49,28 @@ struct ScriptBacklog {
   std::size_t bytes = 0;
 };
 
+// The origin of a page as the engine reports it, after the engine's own reading of the address.
+struct PageOrigin {
+  std::string scheme;      // lower case
+  std::string host;        // lower case; an IDN host in its ASCII form, an IPv6 host in brackets
+  std::uint16_t port = 0;  // 0 for the scheme's default port
+  bool operator==(const PageOrigin&) const = default;
+};
+
+// The page that posted a message: its origin as the engine read it when the page posted (none for an
+// opaque origin, such as a data: address or a sandboxed document), and the start of the address the
+// window shows, for the texts that quote it.
+struct PageSender {
+  std::optional<PageOrigin> origin;
+  std::string url;
+};
+
+class Window;
+
+// Asked on the main thread just before a script is handed to a page: whether the page the window
+// shows then may have it.
+using ScriptGate = std::function<bool(const Window&)>;
+
 // A script for pages. Held by a shared pointer, so that one script sent to many windows is one buffer,
 // however many windows wait for it in the main queue.
 using Script = std::shared_ptr<const std::string>;
@@ -67,6 +89,9 @@ class Window {
 
   // Main thread. The address of the page currently shown.
   virtual std::string url() const = 0;
+  // Main thread. The origin of the page currently shown, as the engine reports it; nothing for an
+  // opaque origin.
+  virtual std::optional<PageOrigin> page_origin() const = 0;
   // Main thread. A minimized or covered window that is not hidden counts as visible.
   virtual tl::expected<bool, std::string> is_visible() const = 0;
   // Main thread, carried out at once.
@@ -85,8 +110,9 @@ class Window {
   // Main thread. Releases the pointer and hands a resize drag of this edge to the window manager.
   virtual void begin_resize_drag(ResizeEdge edge) = 0;
   // Any thread. Hands the script to the page: at once on the main thread, otherwise posted to the main
-  // queue in order. Dropped when the window is gone.
-  virtual void run_script(Script script) = 0;
+  // queue in order. Dropped when the window is gone, or when there is a gate and it says no.
+  virtual void run_script(Script script, ScriptGate gate) = 0;
+  void run_script(Script script) { run_script(std::move(script), nullptr); }
   void run_script(std::string script) { run_script(std::make_shared<const std::string>(std::move(script))); }
   // Any thread. The scripts run_script took that the page has not yet evaluated; dropped scripts of a
   // window that is gone count no more.

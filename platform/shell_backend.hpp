@@ -50,8 +50,10 @@ class ShellClient {
   virtual ~ShellClient() = default;
   // When a window's web view is created: the scripts that every document of it runs first, in order.
   virtual std::vector<std::string> document_scripts(const Window& window) = 0;
-  // For each text that the top document of a window's page posts on the bridge channel.
-  virtual void on_page_message(Window& window, std::string_view text) = 0;
+  // For each text that the top document of a window's page posts on the bridge channel, with the page
+  // that posted it. Nothing in place of a text longer than the bridge reads, which the engine dropped
+  // before it crossed over.
+  virtual void on_page_message(Window& window, const PageSender& sender, std::optional<std::string_view> text) = 0;
   // For each request of the local page scheme made by a window's web view.
   virtual std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) = 0;
   // For each window event. Returning true keeps the window open after a close request.

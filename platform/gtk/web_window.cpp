@@ -5,7 +5,10 @@
 // Xlib defines Status as a macro for int; ours is a type.
 #undef Status
 
+#include "bridge/limits.hpp"
+#include "bridge/page_text.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/page_origin.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -17,10 +20,35 @@ constexpr const char* bridge_handler = "velmoraBridge";
 
 // Runs in the isolated world of the top document only. Page scripts post by dispatching this event on
 // their document; frames of other origins cannot reach the top document, so their posts never arrive.
-constexpr const char* relay_script =
-    "document.addEventListener('__appshell_ipc__', function (event) {"
-    "  if (typeof event.detail === 'string') window.webkit.messageHandlers." "velmoraBridge" ".postMessage(event.detail);"
-    "}, true);";
+// Read in this world, the document's origin is the engine's own, out of reach of page scripts. It goes
+// along with each text, so that access is decided for the document that posted it, even while the view
+// is loading the next one. A text longer than the bridge reads stays behind: only the fact that there
+// was one crosses over. A page whose address has grown past its limit posts nothing at all, since WebKit
+// would carry the address along with every text.
+std::string relay_script() {
+  return "document.addEventListener('__appshell_ipc__', function (event) {"
+         "  var text = event.detail;"
+         "  if (typeof text !== 'string') return;"
+         "  if (location.href.length > " + std::to_string(bridge::limits::max_sender_address_characters) + ") return;"
+         "  window.webkit.messageHandlers." + std::string(bridge_handler) + ".postMessage({"
+         "    origin: window.origin,"
+         "    text: text.length > " + std::to_string(bridge::limits::max_message_bytes) + " ? null : text"
+         "  });"
+         "}, true);";
+}
+
+// A string property of a message object, or nothing when it is missing or not a string.
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  if (value != nullptr) g_object_unref(value);
+  return text;
+}
 
 WindowEvent event_of(WindowEventKind kind) {
   WindowEvent event;
@@ -116,7 +144,7 @@ Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& ico
   }
 
   content_ = webkit_user_content_manager_new();
-  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                              bridge_world, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, relay);
@@ -180,6 +208,11 @@ std::string WebWindow::url() const {
   if (!view_) return {};
   const gchar* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
+}
+
+std::optional<PageOrigin> WebWindow::page_origin() const {
+  if (!view_) return std::nullopt;
+  return page_origin_of(webkit_web_view_get_uri(view_));
 }
 
 tl::expected<bool, std::string> WebWindow::is_visible() const {
@@ -298,21 +331,23 @@ void WebWindow::Backlog::remove(std::size_t size) {
   bytes.fetch_sub(size);
 }
 
-void WebWindow::run_script(Script script) {
+void WebWindow::run_script(Script script, ScriptGate gate) {
   const std::size_t size = script->size();
   backlog_->add(size);
-  if (shell_.on_main_thread()) return evaluate(std::move(script));
+  if (shell_.on_main_thread()) return evaluate(std::move(script), gate);
   auto self = shared_from_this();
-  if (!shell_.post([self, script = std::move(script)]() mutable { self->evaluate(std::move(script)); })) {
+  if (!shell_.post([self, script = std::move(script), gate = std::move(gate)]() mutable {
+        self->evaluate(std::move(script), gate);
+      })) {
     backlog_->remove(size);
   }
 }
 
 ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
 
-void WebWindow::evaluate(Script script) {
+void WebWindow::evaluate(Script script, const ScriptGate& gate) {
   const std::size_t size = script->size();
-  if (!alive()) return backlog_->remove(size);
+  if (!alive() || (gate && !gate(*this))) return backlog_->remove(size);
   // The callback tells when the page has run the script, which is what the backlog counts.
   webkit_web_view_evaluate_javascript(view_, script->data(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
                                       &WebWindow::on_evaluated, new PendingScript{backlog_, size});
@@ -572,12 +607,27 @@ void WebWindow::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminatio
 
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  gchar* text = jsc_value_to_string(value);
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_object(message)) return;
+  PageSender sender;
+  const std::optional<std::string> origin = string_property(message, "origin");
+  sender.origin = page_origin_of(origin ? origin->c_str() : nullptr);
+  // For the texts that quote it, as far as they quote it, without copying an address a page has grown.
+  const gchar* address = webkit_web_view_get_uri(window->view_);
+  sender.url = bridge::shorten(address != nullptr ? address : "");
   auto keep = window->shared_from_this();
-  window->shell_.client().on_page_message(*window, text);
-  g_free(text);
+  JSCValue* text = jsc_value_object_get_property(message, "text");
+  if (jsc_value_is_string(text)) {
+    // As bytes, with their length: a text may hold NUL characters, which a C string would end at.
+    GBytes* bytes = jsc_value_to_string_as_bytes(text);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    window->shell_.client().on_page_message(*window, sender, std::string_view(data, size));
+    g_bytes_unref(bytes);
+  } else if (jsc_value_is_null(text)) {
+    window->shell_.client().on_page_message(*window, sender, std::nullopt);
+  }
+  g_object_unref(text);
 }
 
 }  // namespace velmora::platform::gtk

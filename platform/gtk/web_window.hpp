@@ -36,6 +36,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   const std::string& origin() const override { return origin_; }
   bool alive() const override { return alive_.load(); }
   std::string url() const override;
+  std::optional<PageOrigin> page_origin() const override;
   tl::expected<bool, std::string> is_visible() const override;
   Status show() override;
   Status hide() override;
@@ -43,7 +44,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status close() override;
   tl::expected<NativeHandle, std::string> native_handle() const override;
   using Window::run_script;
-  void run_script(Script script) override;
+  void run_script(Script script, ScriptGate gate) override;
   ScriptBacklog script_backlog() const override;
   std::optional<BorderState> border_state() const override;
   void set_resize_cursor(ResizeEdge edge) override;
@@ -72,7 +73,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::size_t size;
   };
   // Main thread: hands one script counted in the backlog to the web view.
-  void evaluate(Script script);
+  void evaluate(Script script, const ScriptGate& gate);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();

@@ -95,6 +95,27 @@ class BridgeTest(unittest.TestCase):
         self.assertTrue(self.splash.mapped())
         self.assertFalse(self.main.mapped())
 
+    def test_site_hands_off_from_addresses_the_engine_keeps_as_written(self):
+        # Characters WHATWG addresses keep that RFC 3986 does not allow, an invalid escape, tracking
+        # parameters and a second "#", reached by a history entry and by a navigation.
+        odd = "q={a}|b^`[c]%zz&utm_source=newsletter&fbclid=IwAR3x#frag#second"
+        moves = {
+            "history": f"history.replaceState(null, '', '/match/7|{{live}}^`[x]/%zz?{odd}');",
+            "location": f"if (!location.search.includes('moved')) location.replace('/?channel=desktop&moved=1&{odd}');",
+        }
+        for how, move in moves.items():
+            with self.subTest(how):
+                self.start(f"""
+                  {move}
+                  if (location.search.includes('q={{a}}')) {{
+                    (async () => {{
+                      await report(location.href);
+                      await report(await settle({HAND_OFF}));
+                    }})();
+                  }}""")
+                self.assertIn("q={a}|b^`[c]%zz", self.site.next_report())
+                self.hand_off()
+
     def test_cross_origin_frame_gets_no_answer(self):
         # The frame sends a command the shell would refuse at once. Had its text reached the shell, the
         # answer would run in the top page, find no callback there and write the missing-callback warning;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <thread>
 
 #include "bridge/modules/window_commands.hpp"
@@ -67,8 +69,26 @@ tl::expected<platform::NativeHandle, std::string> FakeWindow::native_handle() co
   return handle;
 }
 
-void FakeWindow::run_script(platform::Script script) {
+std::optional<platform::PageOrigin> FakeWindow::page_origin() const {
+  if (origin_override_) return *origin_override_;
+  const auto parts = config::parse_url(url_);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  platform::PageOrigin origin{parts->scheme, parts->host, 0};
+  std::transform(origin.host.begin(), origin.host.end(), origin.host.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (origin.host.find(':') != std::string::npos) origin.host = "[" + origin.host + "]";
+  const bool default_port = (origin.scheme == "http" && parts->port == "80") ||
+                            (origin.scheme == "https" && parts->port == "443");
+  if (parts->port && !default_port) {
+    const auto& port = *parts->port;
+    if (std::from_chars(port.data(), port.data() + port.size(), origin.port).ec != std::errc()) return std::nullopt;
+  }
+  return origin;
+}
+
+void FakeWindow::run_script(platform::Script script, platform::ScriptGate gate) {
   if (!alive_) return;
+  if (gate && !gate(*this)) return;
   std::lock_guard lock(scripts_mutex_);
   scripts_.push_back(std::move(script));
 }

@@ -22,6 +22,9 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   const std::string& origin() const override { return origin_; }
   bool alive() const override { return alive_; }
   std::string url() const override { return url_; }
+  // The origin set for the page, or else one read from its address the way the engine would give it
+  // for plain addresses (lower-case host, IPv6 in brackets, no default port).
+  std::optional<platform::PageOrigin> page_origin() const override;
   tl::expected<bool, std::string> is_visible() const override;
   platform::Status show() override;
   platform::Status hide() override;
@@ -29,7 +32,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   platform::Status close() override;
   tl::expected<platform::NativeHandle, std::string> native_handle() const override;
   using platform::Window::run_script;
-  void run_script(platform::Script script) override;
+  // Asks the gate at once: the in-memory window has no main queue of its own.
+  void run_script(platform::Script script, platform::ScriptGate gate) override;
   // The fake page evaluates every script at once; tests set what a slow page would leave waiting.
   platform::ScriptBacklog script_backlog() const override { return backlog; }
   std::optional<platform::BorderState> border_state() const override { return border; }
@@ -44,7 +48,13 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   void load_html(const std::string& page) override;
   std::string html;
 
-  void set_url(std::string url) { url_ = std::move(url); }
+  // Shows another page; its origin is read from the address unless one is given.
+  void set_url(std::string url, std::optional<std::optional<platform::PageOrigin>> origin = std::nullopt) {
+    url_ = std::move(url);
+    origin_override_ = std::move(origin);
+  }
+  // The page as it would post a message now.
+  platform::PageSender sender() const { return {page_origin(), url_}; }
   bool visible() const { return visible_; }
   // Whether the window is minimized; the minimize commands change it.
   bool minimized = false;
@@ -70,6 +80,7 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   std::string origin_;
   std::string start_address_;
   std::string url_;
+  std::optional<std::optional<platform::PageOrigin>> origin_override_;
   bool visible_;
   bool alive_ = true;
   std::string failing_;

@@ -84,7 +84,7 @@ TEST(InFlightRequests, CountsPlacesByNumberAndBytesPerWindow) {
 TEST_F(BridgeBounds, RequestsPastTheInFlightBoundAreRefusedAndEveryOneIsAnswered) {
   // Nothing runs until the shell is drained, so every request stays in flight.
   constexpr std::uint64_t sent = 200;
-  for (std::uint64_t i = 0; i < sent; ++i) bridge.handle_message(*main, app_message(10 + 2 * i));
+  for (std::uint64_t i = 0; i < sent; ++i) bridge.handle_message(*main, main->sender(), app_message(10 + 2 * i));
   auto refused_at_once = replies_of(*main);
   EXPECT_EQ(refused_at_once.size(), sent - 128);
   for (const auto& [callback, value] : refused_at_once) {
@@ -93,7 +93,7 @@ TEST_F(BridgeBounds, RequestsPastTheInFlightBoundAreRefusedAndEveryOneIsAnswered
   }
 
   // Another window is not held up by main's flood.
-  bridge.handle_message(*splash, app_message(1));
+  bridge.handle_message(*splash, splash->sender(), app_message(1));
   shell.run_pending();
   EXPECT_THAT(replies_of(*splash), ElementsAre(std::pair<const std::uint64_t, nlohmann::json>(1, "1.0.10")));
 
@@ -102,7 +102,7 @@ TEST_F(BridgeBounds, RequestsPastTheInFlightBoundAreRefusedAndEveryOneIsAnswered
   EXPECT_EQ(std::count_if(answered.begin(), answered.end(), [](const auto& r) { return r.second == "1.0.10"; }), 128);
 
   // Answered requests free their places.
-  bridge.handle_message(*main, app_message(5000));
+  bridge.handle_message(*main, main->sender(), app_message(5000));
   shell.run_pending();
   EXPECT_EQ(replies_of(*main).at(5000), "1.0.10");
 }
@@ -112,7 +112,9 @@ TEST_F(BridgeBounds, AnUnansweredRequestFreesItsPlaceWhenItsResolverGoes) {
   int kept = 0;
   bridge::Bridge dropping(*context, quiet, [&kept](bridge::Request) { ++kept; });
   auto site = quiet.add_window("main", config::main_window_url());
-  for (int i = 0; i < 300; ++i) dropping.handle_message(*site, R"({"cmd":"nope","callback":1,"error":2})");
+  for (int i = 0; i < 300; ++i) {
+    dropping.handle_message(*site, site->sender(), R"({"cmd":"nope","callback":1,"error":2})");
+  }
   EXPECT_EQ(kept, 300);
   EXPECT_THAT(site->scripts(), IsEmpty());
 }
@@ -123,21 +125,21 @@ TEST_F(BridgeBounds, PointerMovesAreHandledOncePerTurnAndPressesAtOnce) {
   state.width = 400;
   state.height = 300;
   main->border = state;  // cursor at 0,0: the north-west corner
-  for (int i = 0; i < 50; ++i) bridge.handle_message(*main, "__WEBVIEW_MOUSE_MOVE__");
-  bridge.handle_message(*splash, "__WEBVIEW_MOUSE_MOVE__");
+  for (int i = 0; i < 50; ++i) bridge.handle_message(*main, main->sender(), "__WEBVIEW_MOUSE_MOVE__");
+  bridge.handle_message(*splash, splash->sender(), "__WEBVIEW_MOUSE_MOVE__");
   EXPECT_THAT(shell.calls(), IsEmpty());
-  bridge.handle_message(*main, "__WEBVIEW_LEFT_MOUSE_DOWN__");
+  bridge.handle_message(*main, main->sender(), "__WEBVIEW_LEFT_MOUSE_DOWN__");
   EXPECT_THAT(shell.calls(), ElementsAre("main.set_resize_cursor:5", "main.begin_resize_drag:5"));
 
   shell.run_pending();
   EXPECT_THAT(shell.calls(), ElementsAre("main.set_resize_cursor:5", "main.begin_resize_drag:5",
                                          "main.set_resize_cursor:5"));
-  bridge.handle_message(*main, "__WEBVIEW_MOUSE_MOVE__");
+  bridge.handle_message(*main, main->sender(), "__WEBVIEW_MOUSE_MOVE__");
   shell.run_pending();
   EXPECT_EQ(shell.calls().size(), 4u) << "the next turn handles the next move";
 
   // A move for a window that is gone by its turn does nothing.
-  bridge.handle_message(*main, "__WEBVIEW_MOUSE_MOVE__");
+  bridge.handle_message(*main, main->sender(), "__WEBVIEW_MOUSE_MOVE__");
   shell.destroy("main");
   shell.run_pending();
   EXPECT_EQ(shell.calls().back(), "main.destroyed");
@@ -175,22 +177,22 @@ TEST_F(BridgeBounds, RefusalsOfARefusedPageWaitForItsBacklogButAnswersDoNot) {
   other->backlog = {1024, 0};
   platform::log_limiter().reset();
   ::testing::internal::CaptureStderr();
-  for (int i = 0; i < 3; ++i) bridge.handle_message(*other, app_message(7));
-  bridge.handle_message(*other, "not json");
+  for (int i = 0; i < 3; ++i) bridge.handle_message(*other, other->sender(), app_message(7));
+  bridge.handle_message(*other, other->sender(), "not json");
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(other->scripts(), IsEmpty());
   EXPECT_EQ(log, "window `other` is behind with its scripts: 1 refusal(s) dropped\n");
 
   other->backlog = {};
-  bridge.handle_message(*other, app_message(7));
-  bridge.handle_message(*other, "not json");
+  bridge.handle_message(*other, other->sender(), app_message(7));
+  bridge.handle_message(*other, other->sender(), "not json");
   ASSERT_EQ(other->scripts().size(), 2u);
   EXPECT_THAT(testing::parse_reply(other->scripts()[0])->value.get<std::string>(), StartsWith("Scope not defined"));
   EXPECT_THAT(other->scripts()[1], HasSubstr("JSON error"));
 
   // The site's page is answered however far behind it is.
   main->backlog = {1024, 1 << 30};
-  bridge.handle_message(*main, app_message(20));
+  bridge.handle_message(*main, main->sender(), app_message(20));
   shell.run_pending();
   EXPECT_EQ(replies_of(*main).at(20), "1.0.10");
 }

@@ -5,6 +5,7 @@
 #include "bridge/reply.hpp"
 #include "bridge/request.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/real_world_addresses.hpp"
 #include "tests/support/replies.hpp"
 
 namespace velmora {
@@ -91,31 +92,75 @@ TEST(RemoteAccess, SchemeAndHostRules) {
   };
   const std::string see = ". See https://www.velmora.com/desktop/docs/remote-access and "
                           "https://www.velmora.com/desktop/docs/scopes#remote-access";
+  using platform::PageOrigin;
+  const std::string address = "https://page.example/x?y#z";
   const struct {
     const char* label;
-    const char* url;
+    std::optional<PageOrigin> origin;
     int entry;  // index of the matching entry, or -1
     std::string refusal;
   } cases[] = {
-      {"main", "https://secure.example/x", 0, ""},
-      {"main", "http://secure.example/x", -1, "Scope not defined for URL `http://secure.example/x`" + see},
-      {"other", "http://site.example/", 1, ""},
-      {"main", "https://SITE.example/", -1, "Scope not defined for URL `https://SITE.example/`" + see},
-      {"third", "https://site.example/", -1, "Scope not defined for window `third`" + see},
+      {"main", PageOrigin{"https", "secure.example", 0}, 0, ""},
+      {"main", PageOrigin{"http", "secure.example", 0}, -1, "Scope not defined for URL `" + address + "`" + see},
+      {"other", PageOrigin{"http", "site.example", 8080}, 1, ""},
+      {"main", PageOrigin{"https", "sub.site.example", 0}, -1, "Scope not defined for URL `" + address + "`" + see},
+      {"third", PageOrigin{"https", "site.example", 0}, -1, "Scope not defined for window `third`" + see},
       // A domain seen only behind a scheme mismatch still counts as a domain match for the text.
-      {"third", "https://secure.example/", -1, "Scope not defined for window `third`" + see},
-      {"third", "https://nowhere.example/", -1,
-       "Scope not defined for window `third` and URL `https://nowhere.example/`" + see},
-      {"main", "http://[::1]/", -1, "Scope not defined for URL `http://[::1]/`" + see},
+      {"third", PageOrigin{"https", "secure.example", 0}, -1, "Scope not defined for window `third`" + see},
+      {"third", PageOrigin{"https", "nowhere.example", 0}, -1,
+       "Scope not defined for window `third` and URL `" + address + "`" + see},
+      {"main", std::nullopt, -1, "Scope not defined for URL `" + address + "`" + see},
+      {"third", std::nullopt, -1, "Scope not defined for window `third` and URL `" + address + "`" + see},
   };
   for (const auto& c : cases) {
-    auto found = bridge::find_remote_access(entries, c.label, c.url);
+    const std::string name = std::string(c.label) + " " + (c.origin ? c.origin->scheme + "://" + c.origin->host : "-");
+    auto found = bridge::find_remote_access(entries, c.label, c.origin, address);
+    EXPECT_EQ(bridge::may_use_bridge(entries, c.label, c.origin), c.entry >= 0) << name;
     if (c.entry >= 0) {
-      ASSERT_TRUE(found) << c.url << ": " << found.error();
-      EXPECT_EQ(*found, &entries[static_cast<std::size_t>(c.entry)]) << c.url;
+      ASSERT_TRUE(found) << name << ": " << found.error();
+      EXPECT_EQ(*found, &entries[static_cast<std::size_t>(c.entry)]) << name;
     } else {
-      ASSERT_FALSE(found) << c.url;
-      EXPECT_EQ(found.error(), c.refusal) << c.url;
+      ASSERT_FALSE(found) << name;
+      EXPECT_EQ(found.error(), c.refusal) << name;
+    }
+  }
+}
+
+TEST(RemoteAccess, IpAddressesNeverMatchADomain) {
+  // Entries naming addresses as domains, as a mistaken configuration could.
+  const std::vector<config::RemoteAccessEntry> entries = {
+      {"127.0.0.1", {"main"}, {}, true, std::nullopt},
+      {"[::1]", {"main"}, {}, true, std::nullopt},
+      {"10.0.0.1.example", {"main"}, {}, true, std::nullopt},
+  };
+  const struct {
+    platform::PageOrigin origin;
+    bool allowed;
+  } cases[] = {
+      {{"http", "127.0.0.1", 0}, false},
+      {{"http", "[::1]", 0}, false},
+      {{"http", "10.0.0.1.example", 0}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bridge::may_use_bridge(entries, "main", c.origin), c.allowed) << c.origin.host;
+  }
+}
+
+TEST(RemoteAccess, RealWorldAddressesByTheOriginTheEngineGivesThem) {
+  const std::vector<config::RemoteAccessEntry> entries = {
+      {"www.velmora.com", {"main"}, {}, true, std::nullopt},
+      {"test.velmora.com", {"main"}, {}, true, std::nullopt},
+  };
+  for (const auto& c : testing::real_world_addresses()) {
+    const bool local = bridge::is_local(c.origin);
+    const auto entry = bridge::find_remote_access(entries, "main", c.origin, c.address);
+    EXPECT_EQ(local, c.access == testing::Access::Local) << c.name;
+    EXPECT_EQ(entry.has_value(), c.access == testing::Access::Listed) << c.name;
+    EXPECT_EQ(bridge::may_use_bridge(entries, "main", c.origin), c.access != testing::Access::Refused) << c.name;
+    if (c.access == testing::Access::Refused) {
+      EXPECT_EQ(entry.error(), "Scope not defined for URL `" + c.address + "`. See https://www.velmora.com/desktop/"
+                               "docs/remote-access and https://www.velmora.com/desktop/docs/scopes#remote-access")
+          << c.name;
     }
   }
 }

@@ -33,7 +33,7 @@ Routed route(const std::string& label, const std::string& url, const std::string
   auto window = shell.add_window(label, url);
   if (label != "main") shell.add_window("main", config::main_window_url(), false);
   bridge::Bridge bridge(*context, shell, [&shell](bridge::Request r) { app::handle_invoke(shell, std::move(r)); });
-  bridge.handle_message(*window, text);
+  bridge.handle_message(*window, window->sender(), text);
   shell.run_pending();
   Routed routed{window->scripts(), std::nullopt};
   if (!routed.scripts.empty()) routed.reply = testing::parse_reply(routed.scripts.back());
@@ -152,7 +152,7 @@ TEST(BridgeRouting, MessagesPastTheSizeOrDepthLimitAreUnreadable) {
        too_deep},
       {"exactly the size limit", sized(limit), ""},
       {"one byte over the size limit", sized(limit + 1),
-       "console.error(\"JSON error: message of 67108865 bytes, longer than the limit of 67108864 bytes\");"},
+       "console.error(\"JSON error: message longer than the limit of 67108864 bytes\");"},
   };
   for (const auto& c : cases) {
     const Routed routed = route("main", site, c.text);
@@ -206,6 +206,40 @@ TEST(BridgeRouting, PageValuesAreQuotedOnlyUpToAShortPrefix) {
   }
 }
 
+TEST(BridgeRouting, AccessGoesByThePageThatPostedNotByTheViewsAddress) {
+  static auto context = app::build_startup_context();
+  const std::string site = config::main_window_url();
+  const std::string stranger = "https://elsewhere.example/";
+  const platform::PageSender from_site{platform::PageOrigin{"https", "www.velmora.com", 0}, site};
+  const platform::PageSender from_stranger{platform::PageOrigin{"https", "elsewhere.example", 0}, stranger};
+  const struct {
+    const char* name;
+    std::string shown;  // what the view shows when the message arrives
+    platform::PageSender sender;
+    std::optional<std::string> text;
+    std::string script_start;
+  } cases[] = {
+      // The view may already be on its way to another page while the last one still posts.
+      {"the stranger posts while the site loads", site, from_stranger, message("go"),
+       "void(window[\"_8\"]?window[\"_8\"](\"Scope not defined for URL `https://elsewhere.example/`"},
+      {"the site posts while a stranger loads", stranger, from_site, message("go"),
+       "void(window[\"_8\"]?window[\"_8\"](\"command go not found\")"},
+      {"an origin the engine made opaque", site, {std::nullopt, "data:text/html,x"}, message("go"),
+       "void(window[\"_8\"]?window[\"_8\"](\"Scope not defined for URL `data:text/html,x`"},
+      {"a text the engine held back as too long", site, from_site, std::nullopt,
+       "console.error(\"JSON error: message longer than the limit of 67108864 bytes\");"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeShell shell;
+    auto window = shell.add_window("main", c.shown);
+    bridge::Bridge bridge(*context, shell, [&shell](bridge::Request r) { app::handle_invoke(shell, std::move(r)); });
+    bridge.handle_message(*window, c.sender, c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
+    shell.run_pending();
+    ASSERT_EQ(window->scripts().size(), 1u) << c.name;
+    EXPECT_THAT(window->scripts()[0], StartsWith(c.script_start)) << c.name;
+  }
+}
+
 TEST(BridgeRouting, MouseTextsNeverReachTheRouter) {
   for (const char* text : {"__WEBVIEW_MOUSE_MOVE__", "__WEBVIEW_LEFT_MOUSE_DOWN__"}) {
     EXPECT_TRUE(route("main", config::main_window_url(), text).scripts.empty()) << text;
@@ -218,7 +252,7 @@ TEST(BridgeRouting, PayloadCarriesEveryOtherKeyToTheHandler) {
   auto window = shell.add_window("main", config::main_window_url());
   nlohmann::json seen;
   bridge::Bridge bridge(*context, shell, [&](bridge::Request r) { seen = r.payload; });
-  bridge.handle_message(*window, message("go", R"(,"a":1,"b":{"c":[true]})"));
+  bridge.handle_message(*window, window->sender(), message("go", R"(,"a":1,"b":{"c":[true]})"));
   EXPECT_EQ(seen, nlohmann::json::parse(R"({"a":1,"b":{"c":[true]}})"));
 }
 

@@ -4,6 +4,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/events.hpp"
 #include "bridge/resize.hpp"
+#include "config/app_config.hpp"
 #include "src/app.hpp"
 #include "tests/support/fake_shell.hpp"
 
@@ -16,7 +17,7 @@ using ::testing::IsEmpty;
 
 class Events : public ::testing::Test {
  protected:
-  Events() : hub(shell, {"deliver-fn", "registry-obj"}) {
+  Events() : hub(shell, {"deliver-fn", "registry-obj"}, config::app_config().security.remote_access) {
     main = shell.add_window("main");
     splash = shell.add_window("splashscreen");
   }
@@ -109,6 +110,34 @@ TEST_F(Events, EveryWindowGetsTheSameScriptBuffer) {
   ASSERT_EQ(main_buffers.size(), 5u);
   ASSERT_EQ(splash_buffers.size(), 4u);
   for (std::size_t i : {0, 2, 3}) EXPECT_EQ(main_buffers[i], splash_buffers[i]) << i;
+}
+
+TEST_F(Events, ReachOnlyPagesThatMayUseTheBridgeInTheirWindow) {
+  main->set_url(config::main_window_url());
+  // A window the site created shows the site, but no entry lists the window; another shows a stranger.
+  auto created = shell.add_window("stats", config::main_window_url());
+  auto stranger = shell.add_window("ads", "https://ads.example/banner");
+  const auto counts = [&] {
+    return std::vector<std::size_t>{main->scripts().size(), splash->scripts().size(), created->scripts().size(),
+                                    stranger->scripts().size()};
+  };
+  hub.emit("session", std::string("main"), R"({"sessionToken":"s3cret"})");
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 0, 0})) << "a broadcast";
+  hub.emit("session", std::string("main"), "1", std::string("ads"));
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 0, 0})) << "an emit to the stranger's window";
+  hub.window_created("ads");
+  EXPECT_EQ(stranger->scripts().size(), 1u) << "the window list is no secret, the announcement goes elsewhere";
+
+  // A page that listened keeps its registry entry when its window moves on; the next page hears nothing.
+  hub.listen(*main, "appshell://focus", std::nullopt, 1);
+  const auto listened = main->scripts().size();
+  main->set_url("https://elsewhere.example/?next=https://www.velmora.com/");
+  hub.emit_window_event("main", "appshell://focus", "null");
+  hub.listen(*main, "goal", std::nullopt, 2);
+  EXPECT_EQ(main->scripts().size(), listened);
+  main->set_url(config::main_window_url());
+  hub.emit_window_event("main", "appshell://focus", "null");
+  EXPECT_EQ(main->scripts().size(), listened + 1);
 }
 
 TEST_F(Events, DestroyedWindowLeavesEveryPagesListAndItsRegistryGoes) {

@@ -3,6 +3,7 @@
 
 #include "bridge/events.hpp"
 #include "bridge/modules/dispatch.hpp"
+#include "config/app_config.hpp"
 #include "src/app.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
@@ -22,7 +23,7 @@ std::string not_enabled(const std::string& module) {
 
 class Modules : public ::testing::Test {
  protected:
-  Modules() : context(app::build_startup_context()), hub(shell, {"d", "r"}) {
+  Modules() : context(app::build_startup_context()), hub(shell, {"d", "r"}, config::app_config().security.remote_access) {
     main = shell.add_window("main");
   }
 

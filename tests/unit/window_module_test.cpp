@@ -4,6 +4,7 @@
 #include "bridge/events.hpp"
 #include "bridge/modules/dispatch.hpp"
 #include "bridge/modules/window_commands.hpp"
+#include "config/app_config.hpp"
 #include "src/app.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
@@ -34,7 +35,7 @@ json physical(int width, int height) { return {{"type", "Physical"}, {"data", {{
 
 class WindowModule : public ::testing::Test {
  protected:
-  WindowModule() : context(app::build_startup_context()), hub(shell, {"d", "r"}) {
+  WindowModule() : context(app::build_startup_context()), hub(shell, {"d", "r"}, config::app_config().security.remote_access) {
     main = shell.add_window("main");
     splash = shell.add_window("splashscreen");
     splash->resizable = false;
