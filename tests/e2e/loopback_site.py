@@ -22,8 +22,8 @@ function report(value) {
 function settle(promise) {
   return promise.then((value) => ({ ok: value }), (error) => ({ error: String(error && error.message || error) }));
 }
-function nextCommand() {
-  return fetch('/command').then((response) => response.json());
+function nextCommand(channel) {
+  return fetch('/command' + (channel ? '?channel=' + channel : '')).then((response) => response.json());
 }
 </script>"""
 
@@ -69,7 +69,7 @@ def page(script, body=""):
 class Site:
     def __init__(self, port=PORT):
         self.reports = queue.Queue()
-        self.commands = queue.Queue()
+        self.commands = {}
         self.requests = []
         self.body = ""
         self.script = "report('loaded');"
@@ -96,8 +96,9 @@ class Site:
                 elif path in site.pages:
                     self._send(200, "text/html; charset=utf-8", site.pages[path].encode())
                 elif path == "/command":
+                    channel = self.path.split("?channel=", 1)[1] if "?channel=" in self.path else ""
                     try:
-                        command = site.commands.get(timeout=COMMAND_WAIT)
+                        command = site.channel(channel).get(timeout=COMMAND_WAIT)
                     except queue.Empty:
                         command = None
                     self._send(200, "application/json", json.dumps(command).encode())
@@ -121,9 +122,13 @@ class Site:
     def next_report(self, timeout=20.0):
         return self.reports.get(timeout=timeout)
 
-    def send(self, value):
-        """Answers the next nextCommand() of a page with this value."""
-        self.commands.put(value)
+    def channel(self, name):
+        return self.commands.setdefault(name, queue.Queue())
+
+    def send(self, value, channel=""):
+        """Answers the next nextCommand() of a page with this value; a page that waits on a channel of its own
+        (nextCommand(channel)) gets only what is sent on that channel."""
+        self.channel(channel).put(value)
 
     def close(self):
         self.server.shutdown()
