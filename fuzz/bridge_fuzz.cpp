@@ -1,13 +1,16 @@
 // Feeds arbitrary text to the bridge as a message posted by three pages: the local splash page, the
-// site on its configured host, and a site on a host the remote access list does not name. The bridge
-// runs against the in-memory shell, whose pool tasks and main-queue closures are drained after each
-// message; nothing is opened or shown for real.
+// site on its configured host, and a site on a host the remote access list does not name. Each text
+// goes in once as it is, and once more as the payload of an event emit, nested as deep as its first byte
+// says (up to a thousand levels), so that events and deep values are reached without the fuzzer having
+// to build the envelope first. The bridge runs against the in-memory shell, whose pool tasks and
+// main-queue closures are drained after each message; nothing is opened or shown for real.
 //
 // What comes back must be one of the bridge's own script forms: a reply that calls the message's
 // success or error callback with a JSON value (at most one, and only in the sending page), the console
 // error of an unreadable message, or the event and window-list scripts of the Event and Window modules.
 // Every readable request is answered once, unless the page that sent it is gone by then.
-// A page on an unlisted host gets its refusal and nothing else happens.
+// A page on an unlisted host gets its refusal and nothing else happens. A third-party page in a window
+// the site created never receives an event or listener script, whatever the message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +47,11 @@ constexpr std::string_view reply_call = "\"](";
 constexpr std::string_view reply_warning = "):console.warn(\"[APPSHELL] Couldn't find callback id ";
 constexpr std::string_view console_error_prefix = "console.error(\"JSON error: ";
 constexpr std::string_view refusal_prefix = "Scope not defined for URL `";
+constexpr std::string_view third_party_url = "https://ads.example/banner";
+constexpr std::string_view emit_head =
+    R"({"cmd":"appshell","callback":1,"error":2,"__appshellModule":"Event","message":{"cmd":"emit","event":"e","payload":)";
+constexpr std::string_view emit_tail = "}}";
+constexpr std::size_t levels_per_step = 4;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -134,6 +142,7 @@ void post_from(Sender sender, std::string_view text) {
                                                                    : std::string(unlisted_url));
     shell.add_window("splashscreen", std::string(splash_url));
   }
+  const auto third_party = shell.add_window("ads", std::string(third_party_url));
   velmora::bridge::Bridge bridge(context(), shell, [&shell](velmora::bridge::Request request) {
     velmora::app::handle_invoke(shell, std::move(request));
   });
@@ -158,11 +167,14 @@ void post_from(Sender sender, std::string_view text) {
       require(is_event_script(script, prefixes));
     }
   }
-  // Other windows hear events at most; answers go to the page that asked.
+  // Other windows hear events at most; answers go to the page that asked. A page that may not use the
+  // bridge gets the window list, which is no secret, and nothing else.
+  const std::string window_list = prefixes.back();
   for (const auto& other : shell.windows()) {
     if (other.get() == window.get()) continue;
     for (const std::string& script : std::static_pointer_cast<FakeWindow>(other)->scripts()) {
       require(is_event_script(script, prefixes));
+      require(other != third_party || script.starts_with(window_list));
     }
   }
 
@@ -187,7 +199,7 @@ void post_from(Sender sender, std::string_view text) {
     require(reply->callback == message->error);
     require(reply->value.is_string() &&
             reply->value.get<std::string>().starts_with(std::string(refusal_prefix) + std::string(unlisted_url) + "`"));
-    require(shell.calls().empty() && shell.opened.empty() && shell.windows().size() == 2);
+    require(shell.calls().empty() && shell.opened.empty() && shell.windows().size() == 3);
   }
 }
 
@@ -195,6 +207,13 @@ void post_from(Sender sender, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const Sender sender : {Sender::Local, Sender::ListedSite, Sender::UnlistedSite}) post_from(sender, text);
+  const std::size_t levels = size == 0 ? 0 : data[0] * levels_per_step;
+  std::string emit;
+  emit.reserve(emit_head.size() + 2 * levels + size + emit_tail.size());
+  emit.append(emit_head).append(levels, '[').append(text).append(levels, ']').append(emit_tail);
+  for (const Sender sender : {Sender::Local, Sender::ListedSite, Sender::UnlistedSite}) {
+    post_from(sender, text);
+    post_from(sender, emit);
+  }
   return 0;
 }

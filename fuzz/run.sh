@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang into build-fuzz/ and runs each for SECONDS (default 30).
-# A target fuzz/<name>_fuzz.cpp starts from the seeds in fuzz/corpus/<name>/; what it finds goes to
+# A target fuzz/<name>_fuzz.cpp starts from the seeds in fuzz/corpus/<name>/, with the tokens of
+# fuzz/<name>.dict when there is one; what it finds goes to
 # build-fuzz/corpus/<name>/, so the seeds in the source tree stay as they are. Fails on any crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,11 @@ for source in fuzz/*_fuzz.cpp; do
   mkdir -p "$work" "$artifacts"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  dictionary=()
+  [ -f "fuzz/$name.dict" ] && dictionary=("-dict=fuzz/$name.dict")
   echo "fuzz: running $target for ${seconds}s"
   # Standard error of the target is closed: the scheme writes a line for every missed path.
-  if ! "$binary" -max_total_time="$seconds" -close_fd_mask=2 -artifact_prefix="$artifacts" \
+  if ! "$binary" -max_total_time="$seconds" -close_fd_mask=2 -artifact_prefix="$artifacts" "${dictionary[@]}" \
       "$work" "${seeds[@]}"; then
     echo "fuzz: $target failed; the input is in $artifacts" >&2
     status=1
