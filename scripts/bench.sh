@@ -5,6 +5,7 @@
 #   cold_start.py        start-up until the splash page has loaded, against a raw WebKitGTK window
 #   round_trip.py        page -> shell -> page round trips through the bridge, against a raw exchange
 #   memory.py            PSS of the process tree at start-up and steady state, against raw windows
+#   spinner.py           how the splash's spinner turns while the site's page runs without a break
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,3 +25,5 @@ echo "== bridge round trip"
 tests/with_display.sh /usr/bin/python3 bench/round_trip.py "$build_dir/bench" $runs
 echo "== memory"
 tests/with_display.sh /usr/bin/python3 bench/memory.py "$build_dir/bench" $runs
+echo "== splash spinner under a busy site"
+tests/with_display.sh /usr/bin/python3 bench/spinner.py "$build_dir/bench" $runs
