@@ -7,8 +7,10 @@
 
 #include "bridge/limits.hpp"
 #include "bridge/page_text.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_origin.hpp"
+#include "platform/gtk/rendering.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -160,11 +162,17 @@ Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& ico
                    G_CALLBACK(&WebWindow::on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, bridge_handler, bridge_world);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content_, nullptr));
-  if (record_.user_agent) {
-    webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), record_.user_agent->c_str());
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  if (record_.user_agent) webkit_settings_set_user_agent(settings.get(), record_.user_agent->c_str());
+  // Without a GPU, WebKit composites with a software OpenGL: every web process then starts a GL stack and
+  // keeps its buffers for nothing a page can see. Drawing without compositing looks the same there, and
+  // starts sooner with less memory. A transparent window keeps compositing: drawn without it, WebKit 2.50
+  // blends each repaint over the last one where the page is not opaque, leaving ghosts of moved content.
+  if (software_rendering_only() && !record_.transparent) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content_, "settings", settings.get(), nullptr));
   if (record_.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
