@@ -13,8 +13,6 @@ import time
 
 BIN = os.environ.get("VELMORA_BIN", "velmora")
 ARTIFACTS = os.environ.get("VELMORA_ARTIFACTS", "/tmp/velmora-artifacts")
-# How long a window found by title must last before a test takes it for one of the client's.
-STABLE_SECONDS = 0.3
 
 
 def run(*args, check=True):
@@ -59,6 +57,9 @@ class XWindow:
             return None if name is None else bytes(name.value).decode("utf-8")
         finally:
             d.close()
+
+    def window_type(self):
+        return self.prop("_NET_WM_WINDOW_TYPE")
 
     def states(self):
         return set(re.findall(r"_NET_WM_STATE_\w+", self.prop("_NET_WM_STATE")))
@@ -143,19 +144,15 @@ class Client:
         return self.proc.pid
 
     def windows(self):
+        """The client's windows. GDK's hidden group leader and the bare toplevel GDK makes for a moment
+        while GTK starts carry the program's name too, but neither has a window type: every GtkWindow
+        sets one when it is realized, after its title."""
         out = run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".*", check=False)
-        return [w for w in (XWindow(w) for w in out.split()) if not w.is_client_leader()]
+        return [w for w in (XWindow(w) for w in out.split()) if w.window_type()]
 
     def window(self, title, timeout=20.0):
-        # While GTK starts, a toplevel of its own carries the program's name for a fraction of a second
-        # before it is destroyed; a window that is gone a moment after it was found was not ours.
         def find():
-            for w in self.windows():
-                if w.title() == title and not w.is_client_leader():
-                    time.sleep(STABLE_SECONDS)
-                    if w.exists():
-                        return w
-            return None
+            return next((w for w in self.windows() if w.title() == title), None)
         return wait_for(find, timeout, what=f"window {title!r}")
 
     def running(self):
