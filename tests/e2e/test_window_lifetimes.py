@@ -4,6 +4,7 @@ The client is velmora_e2e (or the executable VELMORA_E2E_BIN names, such as a sa
 G_DEBUG=fatal-criticals so that any GLib or GTK critical ends it. The site's page runs the command loop.
 """
 import json
+import queue
 import unittest
 
 from harness import Client, faults, wait_for
@@ -35,7 +36,12 @@ class WindowLifetimeTest(unittest.TestCase):
 
     def call(self, code, timeout=60):
         self.site.send(code)
-        return self.site.next_report(timeout)
+        try:
+            return self.site.next_report(timeout)
+        except queue.Empty:
+            running = self.client.running()
+            stderr = self.client.stop()
+            self.fail(f"no answer within {timeout} s; client {'running' if running else 'ended'}:\n{stderr[-4000:]}")
 
     def settle_all(self, calls):
         """Sends the expressions at once, unawaited, and returns how each settled, in order."""
