@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
+#include "base/limits.hpp"
+#include "base/page_text.hpp"
 #include "bridge/message.hpp"
 #include "bridge/modules/dispatch.hpp"
-#include "bridge/page_text.hpp"
 #include "bridge/remote_access.hpp"
 #include "bridge/resize.hpp"
 #include "bridge/scripts.hpp"

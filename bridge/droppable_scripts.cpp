@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
-#include "bridge/page_text.hpp"
+#include "base/limits.hpp"
+#include "base/page_text.hpp"
 
 namespace velmora::bridge {
 

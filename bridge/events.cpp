@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "bridge/limits.hpp"
+#include "base/limits.hpp"
 #include "bridge/remote_access.hpp"
 
 namespace velmora::bridge {

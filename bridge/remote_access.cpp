@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
 #include "pages/local_scheme.hpp"
 
 namespace velmora::bridge {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "pages/local_scheme.hpp"
 #include "pages/page_store.hpp"
-#include "pages/utf8.hpp"
 
 namespace {
 

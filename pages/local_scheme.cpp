@@ -2,10 +2,10 @@
 
 #include <fmt/core.h>
 
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
+#include "base/utf8.hpp"
 #include "pages/content_sniffer.hpp"
 #include "pages/page_store.hpp"
-#include "pages/utf8.hpp"
 #include "platform/log.hpp"
 
 namespace velmora::pages {

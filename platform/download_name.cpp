@@ -1,6 +1,6 @@
 #include "platform/download_name.hpp"
 
-#include "pages/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora::platform {
 

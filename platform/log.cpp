@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
+#include "base/limits.hpp"
 
 namespace velmora::platform {
 

@@ -5,7 +5,7 @@
 #include <tl/expected.hpp>
 
 #include "config/startup_context.hpp"
-#include "platform/application.hpp"
+#include "src/application.hpp"
 
 namespace velmora::app {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
 #include "src/labels.hpp"
 
 namespace velmora::app {

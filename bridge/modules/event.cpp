@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
+#include "base/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/names.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
 
 namespace velmora::bridge::modules {
 

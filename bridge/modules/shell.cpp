@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "base/page_text.hpp"
 #include "bridge/modules/module.hpp"
-#include "bridge/page_text.hpp"
 
 namespace velmora::bridge::modules {
 

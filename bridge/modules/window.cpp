@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
+#include "base/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/window_commands.hpp"
 

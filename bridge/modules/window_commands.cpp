@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
-#include "pages/utf8.hpp"
+#include "base/limits.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora::bridge::modules {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
 #include "config/url.hpp"
 #include "pages/local_scheme.hpp"
 #include "platform/gtk/cjk_font.hpp"

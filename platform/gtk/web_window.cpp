@@ -5,8 +5,8 @@
 // Xlib defines Status as a macro for int; ours is a type.
 #undef Status
 
-#include "bridge/limits.hpp"
-#include "bridge/page_text.hpp"
+#include "base/limits.hpp"
+#include "base/page_text.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_origin.hpp"

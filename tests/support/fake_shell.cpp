@@ -6,8 +6,8 @@
 #include <charconv>
 #include <thread>
 
+#include "base/page_text.hpp"
 #include "bridge/modules/window_commands.hpp"
-#include "bridge/page_text.hpp"
 #include "config/url.hpp"
 
 namespace velmora::testing {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "bridge/limits.hpp"
-#include "bridge/page_text.hpp"
+#include "base/limits.hpp"
+#include "base/page_text.hpp"
 #include "platform/log.hpp"
 
 namespace velmora {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pages/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora {
 namespace {

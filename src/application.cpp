@@ -1,4 +1,4 @@
-#include "platform/application.hpp"
+#include "src/application.hpp"
 
 #include "bridge/bridge.hpp"
 #include "pages/local_scheme.hpp"

@@ -1,9 +1,9 @@
-#include "bridge/page_text.hpp"
+#include "base/page_text.hpp"
 
 #include <fmt/format.h>
 
-#include "bridge/limits.hpp"
-#include "pages/utf8.hpp"
+#include "base/limits.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora::bridge {
 
