@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // Every bound on a size or count that a page controls through the bridge, in one place.
-namespace velmora::bridge::limits {
+namespace velmora::limits {
 
 // The longest message a page may post. Far above anything the site sends (its largest requests are a
 // few kilobytes); a longer text is refused before it is parsed, so that no page can make the main
@@ -72,4 +72,4 @@ inline constexpr std::size_t max_queued_script_bytes = 64 * 1024 * 1024;
 // At most one line per window in this time says how many such texts were dropped.
 inline constexpr std::chrono::seconds dropped_script_report_interval{1};
 
-}  // namespace velmora::bridge::limits
+}  // namespace velmora::limits

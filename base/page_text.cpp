@@ -5,7 +5,7 @@
 #include "base/limits.hpp"
 #include "base/utf8.hpp"
 
-namespace velmora::bridge {
+namespace velmora {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 // The bytes of one character at `at`: a valid UTF-8 sequence, or the maximal subpart of an invalid one.
 std::size_t character_length(std::string_view text, std::size_t at) {
-  const int length = pages::utf8_sequence_length(text, at);
+  const int length = utf8_sequence_length(text, at);
   return static_cast<std::size_t>(length > 0 ? length : -length);
 }
 
@@ -60,7 +60,7 @@ std::string shorten(std::string_view text) {
 std::string log_text(std::string_view text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
-    const bool valid = pages::utf8_sequence_length(text, at) > 0;
+    const bool valid = utf8_sequence_length(text, at) > 0;
     const std::string_view character = text.substr(at, character_length(text, at));
     std::string piece = valid ? escape_character(character) : hex_escape(character);
     if (piece.empty()) piece = character;
@@ -71,4 +71,4 @@ std::string log_text(std::string_view text) {
   return out;
 }
 
-}  // namespace velmora::bridge
+}  // namespace velmora

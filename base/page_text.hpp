@@ -4,7 +4,7 @@
 #include <string_view>
 
 // Page text in the texts the shell writes itself: refusals, error texts and log lines.
-namespace velmora::bridge {
+namespace velmora {
 
 // The text, or its first limits::quoted_characters characters followed by "…" when it is longer. Never
 // cuts a UTF-8 sequence apart.
@@ -16,4 +16,4 @@ std::string shorten(std::string_view text);
 // terminal's cursor, change its colours or start a line of its own.
 std::string log_text(std::string_view text);
 
-}  // namespace velmora::bridge
+}  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace velmora::pages {
+namespace velmora {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace velmora::pages
+}  // namespace velmora

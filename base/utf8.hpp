@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::pages {
+namespace velmora {
 
 // Valid UTF-8 is returned unchanged; each maximal invalid subsequence becomes U+FFFD, as the
 // Unicode standard's "substitution of maximal subparts" practice (and every browser) does it.
@@ -24,4 +24,4 @@ std::size_t utf8_cut(std::string_view text, std::size_t max_bytes);
 // Decodes every %XX escape with two hex digits; other "%" signs stay as they are.
 std::string percent_decode(std::string_view text);
 
-}  // namespace velmora::pages
+}  // namespace velmora

@@ -8,8 +8,8 @@
 
 #include "bench/load_signal.hpp"
 #include "bench/raw_profile.hpp"
-#include "pages/local_scheme.hpp"
 #include "pages/page_store.hpp"
+#include "platform/local_response.hpp"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   WebKitWebContext* context = velmora::bench::raw_web_context(data_folder);
-  const std::string scheme(velmora::pages::local_scheme_name);
+  const std::string scheme(velmora::platform::local_scheme_name);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -9,6 +9,7 @@
 #include "platform/gtk/web_window.hpp"
 #include "src/app.hpp"
 #include "src/labels.hpp"
+#include "src/startup_context.hpp"
 #include "src/utils.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ void setup(platform::Shell& shell) {
 }  // namespace
 
 int main() {
-  platform::AppBuilder builder;
+  app::AppBuilder builder;
   app::register_handlers(builder);
   builder.setup(&setup);
   auto context = app::build_startup_context();

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/page_text.hpp"
-#include "pages/local_scheme.hpp"
+#include "platform/local_response.hpp"
 
 namespace velmora::bridge {
 
@@ -55,7 +55,7 @@ Match match(const std::vector<config::RemoteAccessEntry>& entries, std::string_v
 }  // namespace
 
 bool is_local(const std::optional<platform::PageOrigin>& origin) {
-  return origin && origin->scheme == pages::local_scheme_name && origin->host == pages::local_host &&
+  return origin && origin->scheme == platform::local_scheme_name && origin->host == platform::local_host &&
          origin->port == 0;
 }
 

@@ -26,11 +26,9 @@
 #include "bridge/message.hpp"
 #include "bridge/reply.hpp"
 #include "config/app_config.hpp"
-#include "config/semver.hpp"
-#include "config/shell_open_rule.hpp"
 #include "config/startup_context.hpp"
-#include "pages/page_store.hpp"
 #include "src/invoke.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 
 namespace {
@@ -57,18 +55,12 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// The start-up context as the program assembles it (app.cpp, which also starts the GTK backend that
-// this target does not link).
+// The start-up context as the program assembles it.
 const velmora::config::StartupContext& context() {
-  namespace config = velmora::config;
-  static const config::StartupContext built = [] {
-    auto version = config::parse_semver(config::package_info().version);
-    auto shell_open = config::ShellOpenRule::create(config::shell_open_pattern);
-    require(version.has_value() && shell_open.has_value());
-    return config::StartupContext{config::app_config(),          velmora::pages::PageStore::embedded(),
-                                  config::default_window_icon(), config::tray_icon(),
-                                  config::package_info(),        std::move(*version),
-                                  std::move(*shell_open)};
+  static const velmora::config::StartupContext built = [] {
+    auto assembled = velmora::app::build_startup_context();
+    require(assembled.has_value());
+    return std::move(*assembled);
   }();
   return built;
 }

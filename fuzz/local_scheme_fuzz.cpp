@@ -27,7 +27,7 @@ const std::set<Bytes>& servable_bodies() {
       if (!bytes) std::abort();
       all.insert(*bytes);
       const std::string lossy =
-          velmora::pages::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+          velmora::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
       all.insert(Bytes(lossy.begin(), lossy.end()));
     }
     return all;

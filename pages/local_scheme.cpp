@@ -89,10 +89,10 @@ std::string mime_type_for(std::span<const std::uint8_t> bytes, std::string_view 
   return std::string(type_for_extension(path));
 }
 
-std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
-                                                   std::string_view window_origin) {
+std::optional<platform::LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
+                                                             std::string_view window_origin) {
   std::string_view rest = address.substr(0, address.find_first_of("?#"));
-  rest = rest.starts_with(local_prefix) ? rest.substr(local_prefix.size()) : std::string_view();
+  rest = rest.starts_with(platform::local_prefix) ? rest.substr(platform::local_prefix.size()) : std::string_view();
   if (rest.ends_with('/')) rest.remove_suffix(1);
   const std::string decoded = utf8_lossy(percent_decode(rest));
   const std::string path = decoded.empty() ? std::string(index_path) : without_first_character(decoded);
@@ -101,7 +101,7 @@ std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::
   auto bytes = store.get(hit_key);
   if (!bytes) {
     // Any page, even a frame of another origin, chooses the path: it is logged escaped and cut.
-    const std::string logged = bridge::log_text(path);
+    const std::string logged = log_text(path);
     platform::log_line(miss_kind, fmt::format(miss_line, logged, logged));
     for (const std::string& candidate : {path + ".html", path + "/index.html", std::string(index_path)}) {
       hit_key = asset_key(candidate);
@@ -120,7 +120,7 @@ std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::
     }
   }
 
-  LocalResponse response;
+  platform::LocalResponse response;
   response.status = 200;
   response.headers.emplace_back(allow_origin_header, std::string(window_origin));
   response.content_type = mime_type_for(*bytes, path);

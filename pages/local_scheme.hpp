@@ -5,25 +5,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "platform/local_response.hpp"
 
 namespace velmora::pages {
 
 class PageStore;
-
-// The prefix of every address the local page scheme serves.
-inline constexpr std::string_view local_prefix = "appshell://localhost";
-inline constexpr std::string_view local_scheme_name = "appshell";
-// The host of every local address; with the scheme and no port it is the local pages' origin.
-inline constexpr std::string_view local_host = "localhost";
-
-struct LocalResponse {
-  int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string content_type;
-  std::vector<std::uint8_t> body;
-};
 
 // A relative path read with `/` and `\` as separators: "/" plus its non-empty, non-"." segments.
 std::string asset_key(std::string_view path);
@@ -31,8 +18,8 @@ std::string asset_key(std::string_view path);
 // Answers one request of the local page scheme from the store. Nothing means the request fails.
 // Writes one line to standard error when the exact path misses, with the path escaped and cut, as
 // every log line that carries page text is. Called on the main thread.
-std::optional<LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
-                                                   std::string_view window_origin);
+std::optional<platform::LocalResponse> resolve_local_request(const PageStore& store, std::string_view address,
+                                                             std::string_view window_origin);
 
 // The content type of bytes served for a path: sniffed, then by extension.
 std::string mime_type_for(std::span<const std::uint8_t> bytes, std::string_view path);

@@ -15,7 +15,7 @@ std::string download_file_name(std::string_view suggested) {
   if (const auto separator = suggested.find_last_of("/\\"); separator != std::string_view::npos) {
     suggested.remove_prefix(separator + 1);
   }
-  std::string name = pages::utf8_lossy(suggested);
+  std::string name = utf8_lossy(suggested);
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = '_';
@@ -23,7 +23,7 @@ std::string download_file_name(std::string_view suggested) {
   // A leading dot would hide the file from the user who saved it.
   name.erase(0, name.find_first_not_of(". "));
   name.erase(name.find_last_not_of(' ') + 1);
-  name.resize(pages::utf8_cut(name, max_name_bytes));
+  name.resize(utf8_cut(name, max_name_bytes));
   return name.empty() ? fallback_name : name;
 }
 

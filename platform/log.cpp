@@ -17,11 +17,11 @@ std::optional<std::size_t> LineLimiter::admit(std::string_view kind, Clock::time
   auto it = kinds_.find(kind);
   if (it == kinds_.end()) it = kinds_.emplace(std::string(kind), Window{now}).first;
   Window& window = it->second;
-  if (now - window.start >= bridge::limits::log_window) {
+  if (now - window.start >= limits::log_window) {
     window.start = now;
     window.written = 0;
   }
-  if (window.written == bridge::limits::log_lines_per_window) {
+  if (window.written == limits::log_lines_per_window) {
     ++window.left_out;
     return std::nullopt;
   }

@@ -10,8 +10,8 @@
 
 namespace velmora::platform {
 
-// Decides which lines of one kind are written: at most bridge::limits::log_lines_per_window lines per
-// bridge::limits::log_window. The clock is the caller's, so that the rule reads the same in tests.
+// Decides which lines of one kind are written: at most limits::log_lines_per_window lines per
+// limits::log_window. The clock is the caller's, so that the rule reads the same in tests.
 class LineLimiter {
  public:
   using Clock = std::chrono::steady_clock;
@@ -36,7 +36,7 @@ class LineLimiter {
 LineLimiter& log_limiter();
 
 // Writes one line that may carry page text to standard error, within the limit of its kind. Page text
-// in `line` must have gone through bridge::log_text. Any thread.
+// in `line` must have gone through log_text. Any thread.
 void log_line(std::string_view kind, std::string_view line);
 
 }  // namespace velmora::platform

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/startup_context.hpp"
-#include "pages/local_scheme.hpp"
+#include "platform/local_response.hpp"
 #include "platform/shell.hpp"
 
 namespace velmora::platform {
@@ -55,7 +55,7 @@ class ShellClient {
   // before it crossed over.
   virtual void on_page_message(Window& window, const PageSender& sender, std::optional<std::string_view> text) = 0;
   // For each request of the local page scheme made by a window's web view.
-  virtual std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) = 0;
+  virtual std::optional<LocalResponse> on_local_request(const Window& window, std::string_view address) = 0;
   // For each window event. Returning true keeps the window open after a close request.
   virtual bool on_window_event(Window& window, const WindowEvent& event) = 0;
   // For each tray icon and tray menu event.

@@ -3,42 +3,44 @@
 #include "bridge/bridge.hpp"
 #include "pages/local_scheme.hpp"
 
-namespace velmora::platform {
+namespace velmora::app {
 
 namespace {
 
 // Connects the backend's callbacks to the program's registrations and the embedded pages.
-class Application final : public ShellClient {
+class Application final : public platform::ShellClient {
  public:
-  Application(const config::StartupContext& context, ShellBackend& shell, SetupHook setup, InvokeHandler invoke,
-              TrayHandler tray, PageHandler page, NetworkHandler network, LaunchHandler launch)
+  Application(const config::StartupContext& context, platform::ShellBackend& shell, SetupHook setup,
+              InvokeHandler invoke, TrayHandler tray, PageHandler page, NetworkHandler network, LaunchHandler launch)
       : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)), page_(std::move(page)),
         network_(std::move(network)), launch_(std::move(launch)),
         bridge_(context, shell, [this, invoke = std::move(invoke)](bridge::Request request) {
           if (invoke) invoke(shell_, std::move(request));
         }) {}
 
-  std::vector<std::string> document_scripts(const Window& window) override {
+  std::vector<std::string> document_scripts(const platform::Window& window) override {
     return bridge_.document_scripts(window);
   }
 
-  void on_page_message(Window& window, const PageSender& sender, std::optional<std::string_view> text) override {
+  void on_page_message(platform::Window& window, const platform::PageSender& sender,
+                       std::optional<std::string_view> text) override {
     bridge_.handle_message(window, sender, text);
   }
 
-  std::optional<pages::LocalResponse> on_local_request(const Window& window, std::string_view address) override {
+  std::optional<platform::LocalResponse> on_local_request(const platform::Window& window,
+                                                          std::string_view address) override {
     return pages::resolve_local_request(context_.page_store, address, window.origin());
   }
 
-  bool on_window_event(Window& window, const WindowEvent& event) override {
+  bool on_window_event(platform::Window& window, const platform::WindowEvent& event) override {
     return bridge_.on_window_event(window, event);
   }
 
-  void on_tray_event(const TrayEvent& event) override {
+  void on_tray_event(const platform::TrayEvent& event) override {
     if (tray_) tray_(shell_, event);
   }
 
-  bool on_page_event(Window& window, const PageEvent& event) override {
+  bool on_page_event(platform::Window& window, const platform::PageEvent& event) override {
     bridge_.on_page_event(window, event);
     return page_ && page_(shell_, window, event);
   }
@@ -58,7 +60,7 @@ class Application final : public ShellClient {
 
  private:
   const config::StartupContext& context_;
-  ShellBackend& shell_;
+  platform::ShellBackend& shell_;
   SetupHook setup_;
   TrayHandler tray_;
   PageHandler page_;
@@ -79,7 +81,7 @@ AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
-AppBuilder& AppBuilder::system_tray(TrayMenu menu) {
+AppBuilder& AppBuilder::system_tray(platform::TrayMenu menu) {
   tray_ = std::move(menu);
   return *this;
 }
@@ -104,10 +106,10 @@ AppBuilder& AppBuilder::on_second_launch(LaunchHandler handler) {
   return *this;
 }
 
-tl::expected<int, std::string> AppBuilder::run(const config::StartupContext& context, ShellBackend& backend) {
+tl::expected<int, std::string> AppBuilder::run(const config::StartupContext& context, platform::ShellBackend& backend) {
   Application app(context, backend, std::move(setup_), std::move(invoke_), std::move(tray_handler_),
                   std::move(page_handler_), std::move(network_handler_), std::move(launch_handler_));
   return backend.run(context, tray_ ? &*tray_ : nullptr, app);
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::app

@@ -10,14 +10,14 @@
 #include "config/startup_context.hpp"
 #include "platform/shell_backend.hpp"
 
-namespace velmora::platform {
+namespace velmora::app {
 
-using SetupHook = std::function<void(Shell&)>;
-using InvokeHandler = std::function<void(Shell&, bridge::Request)>;
-using TrayHandler = std::function<void(Shell&, const TrayEvent&)>;
-using PageHandler = std::function<bool(Shell&, Window&, const PageEvent&)>;
-using NetworkHandler = std::function<void(Shell&)>;
-using LaunchHandler = std::function<void(Shell&)>;
+using SetupHook = std::function<void(platform::Shell&)>;
+using InvokeHandler = std::function<void(platform::Shell&, bridge::Request)>;
+using TrayHandler = std::function<void(platform::Shell&, const platform::TrayEvent&)>;
+using PageHandler = std::function<bool(platform::Shell&, platform::Window&, const platform::PageEvent&)>;
+using NetworkHandler = std::function<void(platform::Shell&)>;
+using LaunchHandler = std::function<void(platform::Shell&)>;
 
 // Collects the program's registrations and starts the shell with them.
 class AppBuilder {
@@ -27,7 +27,7 @@ class AppBuilder {
   // Receives every application command request from the bridge.
   AppBuilder& invoke_handler(InvokeHandler handler);
   // The tray icon's menu; the icon image comes from the start-up context.
-  AppBuilder& system_tray(TrayMenu menu);
+  AppBuilder& system_tray(platform::TrayMenu menu);
   // Receives every tray icon and tray menu event.
   AppBuilder& on_system_tray_event(TrayHandler handler);
   // Receives every change of a window's page; returns true for a network failure it takes care of.
@@ -39,16 +39,16 @@ class AppBuilder {
 
   // Starts the application on `backend` and runs it until its last window is gone; returns the exit
   // status, or the reason the application could not start. Main thread.
-  tl::expected<int, std::string> run(const config::StartupContext& context, ShellBackend& backend);
+  tl::expected<int, std::string> run(const config::StartupContext& context, platform::ShellBackend& backend);
 
  private:
   SetupHook setup_;
   InvokeHandler invoke_;
-  std::optional<TrayMenu> tray_;
+  std::optional<platform::TrayMenu> tray_;
   TrayHandler tray_handler_;
   PageHandler page_handler_;
   NetworkHandler network_handler_;
   LaunchHandler launch_handler_;
 };
 
-}  // namespace velmora::platform
+}  // namespace velmora::app

@@ -39,7 +39,7 @@ void handle_invoke(platform::Shell& shell, bridge::Request request) {
     shell.spawn([&shell, resolver = std::move(request.resolver)] { close_splashscreen(shell, resolver); });
     return;
   }
-  request.resolver.reject(fmt::format(command_not_found, bridge::shorten(request.cmd)));
+  request.resolver.reject(fmt::format(command_not_found, shorten(request.cmd)));
 }
 
 }  // namespace velmora::app

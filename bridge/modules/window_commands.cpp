@@ -284,8 +284,8 @@ std::string window_title(std::string_view text) {
   if (shown_size <= limits::max_title_bytes) return shown(text);
   // Only the head that can be shown is copied, however long the page's text.
   const std::size_t room = limits::max_title_bytes - ellipsis.size();
-  std::string title = shown(text.substr(0, pages::utf8_cut(text, room)));
-  title.resize(pages::utf8_cut(title, room));
+  std::string title = shown(text.substr(0, utf8_cut(text, room)));
+  title.resize(utf8_cut(title, room));
   title += ellipsis;
   return title;
 }

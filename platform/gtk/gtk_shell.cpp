@@ -4,10 +4,10 @@
 
 #include "base/page_text.hpp"
 #include "config/url.hpp"
-#include "pages/local_scheme.hpp"
 #include "platform/gtk/cjk_font.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/web_window.hpp"
+#include "platform/local_response.hpp"
 #include "platform/note.hpp"
 
 namespace velmora::platform::gtk {
@@ -33,7 +33,7 @@ constexpr const char* no_cjk_font_note =
 // base. "index.html" exactly is the bare base.
 std::string start_address_for(const std::string& url) {
   if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
-  const std::string base = std::string(pages::local_prefix);
+  const std::string base = std::string(local_prefix);
   if (url == "index.html") return base;
   return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
 }
@@ -65,7 +65,7 @@ void GtkShell::start_web_context(const config::AppConfig& config) {
   g_free(data_dir);
 
   // Secure and CORS-enabled, so that the site in the main window may fetch embedded pages.
-  const std::string scheme(pages::local_scheme_name);
+  const std::string scheme(local_scheme_name);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -206,11 +206,11 @@ std::vector<WindowPtr> GtkShell::windows() {
 
 tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::WindowConfig& record) {
   if (find_window(record.label)) {
-    return tl::unexpected("a window with label `" + bridge::shorten(record.label) + "` already exists");
+    return tl::unexpected("a window with label `" + shorten(record.label) + "` already exists");
   }
   std::string start = start_address_for(record.url);
   auto parts = config::parse_url(start);
-  if (!parts) return tl::unexpected("invalid window address: " + bridge::shorten(start));
+  if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
   std::shared_ptr<WebWindow> window(new WebWindow(*this, record, start, config::origin_of(*parts)),
                                     [releases = releases_](WebWindow* w) { releases->release(w); });
   {
@@ -321,7 +321,7 @@ void GtkShell::window_destroyed(WebWindow& window) {
 void GtkShell::on_local_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   const auto window = shell->window_for_view(webkit_uri_scheme_request_get_web_view(request));
-  std::optional<pages::LocalResponse> response;
+  std::optional<LocalResponse> response;
   if (window) response = shell->client().on_local_request(*window, webkit_uri_scheme_request_get_uri(request));
   if (!response) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

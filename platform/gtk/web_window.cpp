@@ -31,10 +31,10 @@ std::string relay_script() {
   return "document.addEventListener('__appshell_ipc__', function (event) {"
          "  var text = event.detail;"
          "  if (typeof text !== 'string') return;"
-         "  if (location.href.length > " + std::to_string(bridge::limits::max_sender_address_characters) + ") return;"
+         "  if (location.href.length > " + std::to_string(limits::max_sender_address_characters) + ") return;"
          "  window.webkit.messageHandlers." + std::string(bridge_handler) + ".postMessage({"
          "    origin: window.origin,"
-         "    text: text.length > " + std::to_string(bridge::limits::max_message_bytes) + " ? null : text"
+         "    text: text.length > " + std::to_string(limits::max_message_bytes) + " ? null : text"
          "  });"
          "}, true);";
 }
@@ -622,7 +622,7 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   sender.origin = page_origin_of(origin ? origin->c_str() : nullptr);
   // For the texts that quote it, as far as they quote it, without copying an address a page has grown.
   const gchar* address = webkit_web_view_get_uri(window->view_);
-  sender.url = bridge::shorten(address != nullptr ? address : "");
+  sender.url = shorten(address != nullptr ? address : "");
   auto keep = window->shared_from_this();
   JSCValue* text = jsc_value_object_get_property(message, "text");
   if (jsc_value_is_string(text)) {

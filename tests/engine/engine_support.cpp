@@ -4,6 +4,7 @@
 
 #include "platform/gtk/web_window.hpp"
 #include "src/app.hpp"
+#include "src/startup_context.hpp"
 
 namespace velmora::testing {
 
@@ -54,7 +55,7 @@ void call_in_page(WebKitWebView* view, const std::string& body, std::function<vo
 }
 
 tl::expected<int, std::string> run_client(std::function<void(platform::Shell&)> setup) {
-  platform::AppBuilder builder;
+  app::AppBuilder builder;
   app::register_handlers(builder);
   builder.setup(std::move(setup));
   auto context = app::build_startup_context();

@@ -206,7 +206,7 @@ std::vector<platform::WindowPtr> FakeShell::windows() {
 
 tl::expected<platform::WindowPtr, std::string> FakeShell::create_window(const config::WindowConfig& record) {
   if (find_window(record.label)) {
-    return tl::unexpected("a window with label `" + bridge::shorten(record.label) + "` already exists");
+    return tl::unexpected("a window with label `" + shorten(record.label) + "` already exists");
   }
   auto window = add_window(record.label, record.url, record.visible);
   window->title = record.title;

@@ -6,8 +6,8 @@
 #include "bridge/in_flight.hpp"
 #include "config/app_config.hpp"
 #include "platform/log.hpp"
-#include "src/app.hpp"
 #include "src/invoke.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
 

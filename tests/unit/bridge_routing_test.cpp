@@ -3,8 +3,8 @@
 
 #include "bridge/bridge.hpp"
 #include "config/app_config.hpp"
-#include "src/app.hpp"
 #include "src/invoke.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
 

@@ -5,7 +5,7 @@
 #include "bridge/events.hpp"
 #include "bridge/resize.hpp"
 #include "config/app_config.hpp"
-#include "src/app.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 
 namespace velmora {

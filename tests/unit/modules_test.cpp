@@ -4,7 +4,7 @@
 #include "bridge/events.hpp"
 #include "bridge/modules/dispatch.hpp"
 #include "config/app_config.hpp"
-#include "src/app.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
 

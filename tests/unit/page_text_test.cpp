@@ -38,7 +38,7 @@ TEST(PageText, ShortenKeepsShortTextsAndCutsLongOnesOnCharacterBoundaries) {
       {"invalid bytes", a199 + "\xFF\x80" + "b", a199 + "\xFF" + ellipsis},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bridge::shorten(c.text), c.shortened) << c.name;
+    EXPECT_EQ(shorten(c.text), c.shortened) << c.name;
   }
 }
 
@@ -61,7 +61,7 @@ TEST(PageText, LogTextEscapesEveryControlCharacterAndCutsTheEscapedForm) {
       {"escape at the cut", std::string(159, 'z') + "\x1b", std::string(159, 'z') + ellipsis},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bridge::log_text(c.text), c.logged) << c.name;
+    EXPECT_EQ(log_text(c.text), c.logged) << c.name;
   }
 }
 
@@ -69,14 +69,14 @@ TEST(LineLimiter, WritesABurstPerWindowAndCountsWhatItLeftOut) {
   using namespace std::chrono_literals;
   platform::LineLimiter limiter;
   const auto start = platform::LineLimiter::Clock::time_point{} + 1h;
-  const std::size_t burst = bridge::limits::log_lines_per_window;
+  const std::size_t burst = limits::log_lines_per_window;
   for (std::size_t i = 0; i < burst; ++i) ASSERT_EQ(limiter.admit("miss", start), 0u) << i;
   EXPECT_EQ(limiter.admit("miss", start + 1s), std::nullopt);
   EXPECT_EQ(limiter.admit("miss", start + 2s), std::nullopt);
   // Another kind has a window of its own.
   EXPECT_EQ(limiter.admit("other", start + 2s), 0u);
   // A new window writes again and reports the two lines left out, once.
-  const auto later = start + bridge::limits::log_window;
+  const auto later = start + limits::log_window;
   EXPECT_EQ(limiter.admit("miss", later), 2u);
   EXPECT_EQ(limiter.admit("miss", later), 0u);
 }

@@ -35,8 +35,8 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpartAndKeepsValidText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(pages::utf8_lossy(c.bytes), c.text);
-    EXPECT_EQ(pages::is_valid_utf8(c.bytes), c.bytes == c.text);
+    EXPECT_EQ(utf8_lossy(c.bytes), c.text);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text);
   }
 }
 
@@ -56,7 +56,7 @@ TEST(Utf8, CutsOnlyBetweenCharacters) {
       {"\xF0\x9F\x98\x80x", 4, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pages::utf8_cut(c.text, c.max), c.cut) << c.text << " / " << c.max;
+    EXPECT_EQ(utf8_cut(c.text, c.max), c.cut) << c.text << " / " << c.max;
   }
 }
 
@@ -81,7 +81,7 @@ TEST(Utf8, PercentDecodesOnlyCompleteEscapes) {
       {"%2541", "%41"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pages::percent_decode(c.text), c.decoded) << c.text;
+    EXPECT_EQ(percent_decode(c.text), c.decoded) << c.text;
   }
 }
 

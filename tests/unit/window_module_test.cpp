@@ -5,7 +5,7 @@
 #include "bridge/modules/dispatch.hpp"
 #include "bridge/modules/window_commands.hpp"
 #include "config/app_config.hpp"
-#include "src/app.hpp"
+#include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/replies.hpp"
 
