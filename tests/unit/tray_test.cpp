@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct TrayEventCase {
   bool main_visible_after;   // only meaningful when main is present
   bool main_destroyed_after; // after the queued closures have run
 };
+
+// A failing case is reported by its name, not by the bytes of its struct.
+void PrintTo(const TrayEventCase& c, std::ostream* os) { *os << c.name; }
 
 class TrayEventTable : public ::testing::TestWithParam<TrayEventCase> {};
 
@@ -189,6 +193,8 @@ struct TrayFailureCase {
   const char* failing;
   const char* message;
 };
+
+void PrintTo(const TrayFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class TrayFailureTable : public ::testing::TestWithParam<TrayFailureCase> {};
 
