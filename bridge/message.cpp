@@ -4,6 +4,8 @@
 
 #include "base/limits.hpp"
 #include "base/page_text.hpp"
+#include "base/try.hpp"
+#include "bridge/json_kind.hpp"
 
 namespace velmora::bridge {
 
@@ -18,30 +20,6 @@ constexpr const char* too_deep = "message nested deeper than {} levels";
 
 // Thrown from the parser's callback to stop at the first array or object past the nesting limit.
 struct TooDeep {};
-
-std::string describe(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float:
-      return fmt::format("floating point `{}`", value.get<double>());
-    case nlohmann::json::value_t::string:
-      return fmt::format("string {}", nlohmann::json(shorten(value.get_ref<const std::string&>()))
-                                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
 
 tl::expected<std::uint64_t, std::string> read_id(const nlohmann::json& object, const char* key) {
   const auto it = object.find(key);
@@ -87,12 +65,10 @@ tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
   if (cmd == object.end()) return tl::unexpected(fmt::format("missing field `{}`", cmd_key));
   if (!cmd->is_string()) return tl::unexpected(fmt::format("invalid type: {}, expected a string", describe(*cmd)));
   message.cmd = cmd->get<std::string>();
-  auto callback = read_id(object, callback_key);
-  if (!callback) return tl::unexpected(callback.error());
-  auto error = read_id(object, error_key);
-  if (!error) return tl::unexpected(error.error());
-  message.callback = *callback;
-  message.error = *error;
+  auto callback = TRY(read_id(object, callback_key));
+  auto error = TRY(read_id(object, error_key));
+  message.callback = callback;
+  message.error = error;
   if (const auto module = object.find(module_key); module != object.end()) {
     if (!module->is_string()) {
       return tl::unexpected(fmt::format("invalid type: {}, expected a string", describe(*module)));

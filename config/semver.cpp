@@ -1,4 +1,5 @@
 #include "config/semver.hpp"
+#include "base/try.hpp"
 
 #include <charconv>
 #include <vector>
@@ -70,15 +71,9 @@ tl::expected<SemVer, std::string> parse_semver(std::string_view text) {
     start = dot + 1;
   }
   if (parts.size() != 3) return tl::unexpected(std::string("expected MAJOR.MINOR.PATCH"));
-  auto major = parse_number(parts[0], "major");
-  if (!major) return tl::unexpected(major.error());
-  auto minor = parse_number(parts[1], "minor");
-  if (!minor) return tl::unexpected(minor.error());
-  auto patch = parse_number(parts[2], "patch");
-  if (!patch) return tl::unexpected(patch.error());
-  v.major = *major;
-  v.minor = *minor;
-  v.patch = *patch;
+  v.major = TRY(parse_number(parts[0], "major"));
+  v.minor = TRY(parse_number(parts[1], "minor"));
+  v.patch = TRY(parse_number(parts[2], "patch"));
   return v;
 }
 

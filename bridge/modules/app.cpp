@@ -1,4 +1,5 @@
 #include "bridge/modules/module.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -7,16 +8,14 @@ constexpr const char* shell_version = "1.4.1";
 }
 
 Read<Task> read_app(const nlohmann::json& message, const Call& call) {
-  auto object = object_of(message, "internally tagged enum App");
-  if (!object) return tl::unexpected(object.error());
-  auto cmd = variant(message, "cmd", {"getAppVersion", "getAppName", "getAppShellVersion", "show", "hide"});
-  if (!cmd) return tl::unexpected(cmd.error());
-  if (*cmd == "show") return tl::unexpected(allowlist_refusal("app > show"));
-  if (*cmd == "hide") return tl::unexpected(allowlist_refusal("app > hide"));
+  TRY(object_of(message, "internally tagged enum App"));
+  auto cmd = TRY(variant(message, "cmd", {"getAppVersion", "getAppName", "getAppShellVersion", "show", "hide"}));
+  if (cmd == "show") return tl::unexpected(allowlist_refusal("app > show"));
+  if (cmd == "hide") return tl::unexpected(allowlist_refusal("app > hide"));
   nlohmann::json value;
-  if (*cmd == "getAppVersion") {
+  if (cmd == "getAppVersion") {
     value = call.context.startup.package.version;
-  } else if (*cmd == "getAppName") {
+  } else if (cmd == "getAppName") {
     value = call.context.startup.package.name;
   } else {
     value = shell_version;

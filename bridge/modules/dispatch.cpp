@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/page_text.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -16,18 +17,15 @@ constexpr const char* window_module = "Window";
 constexpr const char* devtools_command = "__toggleDevtools";
 
 Read<Task> read_command(const nlohmann::json& payload, const Call& call) {
-  auto object = object_of(payload, "a module message");
-  if (!object) return tl::unexpected(object.error());
-  auto module = variant(payload, "module", {"App", "Os", "Window", "Shell", "Event", "Notification"});
-  if (!module) return tl::unexpected(module.error());
-  auto message = field(payload, "message");
-  if (!message) return tl::unexpected(message.error());
-  const nlohmann::json& m = **message;
-  if (*module == "App") return read_app(m, call);
-  if (*module == "Os") return read_os(m, call);
-  if (*module == "Window") return read_window(m, call);
-  if (*module == "Shell") return read_shell(m, call);
-  if (*module == "Event") return read_event(m, call);
+  TRY(object_of(payload, "a module message"));
+  auto module = TRY(variant(payload, "module", {"App", "Os", "Window", "Shell", "Event", "Notification"}));
+  auto message = TRY(field(payload, "message"));
+  const nlohmann::json& m = *message;
+  if (module == "App") return read_app(m, call);
+  if (module == "Os") return read_os(m, call);
+  if (module == "Window") return read_window(m, call);
+  if (module == "Shell") return read_shell(m, call);
+  if (module == "Event") return read_event(m, call);
   return read_notification(m, call);
 }
 

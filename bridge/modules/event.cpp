@@ -3,6 +3,7 @@
 #include "base/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/names.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -25,40 +26,29 @@ Read<std::optional<std::string>> window_label(const nlohmann::json& message) {
 }  // namespace
 
 Read<Task> read_event(const nlohmann::json& message, const Call& call) {
-  auto object = object_of(message, "internally tagged enum Event");
-  if (!object) return tl::unexpected(object.error());
-  auto cmd = variant(message, "cmd", {"listen", "unlisten", "emit"});
-  if (!cmd) return tl::unexpected(cmd.error());
-  auto event = event_name(message);
-  if (!event) return tl::unexpected(event.error());
+  TRY(object_of(message, "internally tagged enum Event"));
+  auto cmd = TRY(variant(message, "cmd", {"listen", "unlisten", "emit"}));
+  auto event = TRY(event_name(message));
   EventHub& events = call.context.events;
   platform::WindowPtr window = call.window;
 
-  if (*cmd == "listen") {
-    auto label = window_label(message);
-    if (!label) return tl::unexpected(label.error());
-    auto handler_field = field(message, "handler");
-    if (!handler_field) return tl::unexpected(handler_field.error());
-    auto handler = u64_value(**handler_field);
-    if (!handler) return tl::unexpected(handler.error());
-    return Task([&events, window, event = *event, label = *label, handler = *handler] {
-      auto id = events.listen(*window, event, label, handler);
-      if (!id) return Answer(tl::unexpected(id.error()));
-      return Answer(*id);
+  if (cmd == "listen") {
+    auto label = TRY(window_label(message));
+    auto handler_field = TRY(field(message, "handler"));
+    auto handler = TRY(u64_value(*handler_field));
+    return Task([&events, window, event, label, handler]() -> Answer {
+      return TRY(events.listen(*window, event, label, handler));
     });
   }
-  if (*cmd == "unlisten") {
-    auto id_field = field(message, "eventId");
-    if (!id_field) return tl::unexpected(id_field.error());
-    auto id = u32_value(**id_field);
-    if (!id) return tl::unexpected(id.error());
-    return Task([&events, window, event = *event, id = *id] {
+  if (cmd == "unlisten") {
+    auto id_field = TRY(field(message, "eventId"));
+    auto id = TRY(u32_value(*id_field));
+    return Task([&events, window, event, id] {
       events.unlisten(*window, event, id);
       return Answer(nullptr);
     });
   }
-  auto target = window_label(message);
-  if (!target) return tl::unexpected(target.error());
+  auto target = TRY(window_label(message));
   const auto payload = message.find("payload");
   std::string payload_json = "null";
   if (payload != message.end()) {
@@ -68,7 +58,7 @@ Read<Task> read_event(const nlohmann::json& message, const Call& call) {
   if (payload_json.size() > limits::max_emit_payload_bytes) {
     return tl::unexpected(fmt::format(payload_too_large, payload_json.size(), limits::max_emit_payload_bytes));
   }
-  return Task([&events, source = window->label(), event = *event, target = *target,
+  return Task([&events, source = window->label(), event, target,
                payload_json = std::move(payload_json)] {
     // No listener is registered inside the shell; the event goes to the pages only.
     events.emit(event, source, payload_json, target);

@@ -1,5 +1,6 @@
 #include "bridge/modules/module.hpp"
 #include "platform/os_info.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -8,16 +9,14 @@ constexpr const char* unknown_version = "Unknown";
 }
 
 Read<Task> read_os(const nlohmann::json& message, const Call&) {
-  auto object = object_of(message, "internally tagged enum Os");
-  if (!object) return tl::unexpected(object.error());
-  auto cmd = variant(message, "cmd", {"platform", "version", "osType", "arch", "tempdir", "locale"});
-  if (!cmd) return tl::unexpected(cmd.error());
+  TRY(object_of(message, "internally tagged enum Os"));
+  auto cmd = TRY(variant(message, "cmd", {"platform", "version", "osType", "arch", "tempdir", "locale"}));
   using platform::OsInfo;
-  if (*cmd == "platform") return Task([] { return Answer(OsInfo::platform()); });
-  if (*cmd == "osType") return Task([] { return Answer(OsInfo::os_type()); });
-  if (*cmd == "arch") return Task([] { return Answer(OsInfo::arch()); });
-  if (*cmd == "version") return Task([] { return Answer(OsInfo::version().value_or(unknown_version)); });
-  if (*cmd == "locale") {
+  if (cmd == "platform") return Task([] { return Answer(OsInfo::platform()); });
+  if (cmd == "osType") return Task([] { return Answer(OsInfo::os_type()); });
+  if (cmd == "arch") return Task([] { return Answer(OsInfo::arch()); });
+  if (cmd == "version") return Task([] { return Answer(OsInfo::version().value_or(unknown_version)); });
+  if (cmd == "locale") {
     return Task([] {
       auto locale = OsInfo::locale();
       return Answer(locale ? nlohmann::json(*locale) : nlohmann::json(nullptr));

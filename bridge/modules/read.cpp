@@ -6,33 +6,9 @@
 #include <fmt/format.h>
 
 #include "base/page_text.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
-
-std::string describe(const nlohmann::json& value) {
-  using T = nlohmann::json::value_t;
-  switch (value.type()) {
-    case T::null:
-      return "null";
-    case T::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case T::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case T::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case T::number_float:
-      return fmt::format("floating point `{}`", value.get<double>());
-    case T::string:
-      return "string " + nlohmann::json(shorten(value.get_ref<const std::string&>()))
-                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    case T::array:
-      return "sequence";
-    case T::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
 
 namespace {
 
@@ -41,7 +17,7 @@ Read<T> invalid(const nlohmann::json& value, std::string_view expected) {
   return tl::unexpected(fmt::format("invalid type: {}, expected {}", describe(value), expected));
 }
 
-template <typename T, typename Wide>
+template <typename T>
 Read<T> integer(const nlohmann::json& value, std::string_view expected) {
   if (!value.is_number_integer()) return invalid<T>(value, expected);
   if (value.is_number_unsigned()) {
@@ -82,11 +58,11 @@ Read<bool> bool_value(const nlohmann::json& value) {
   return value.get<bool>();
 }
 
-Read<std::uint32_t> u32_value(const nlohmann::json& value) { return integer<std::uint32_t, std::uint64_t>(value, "u32"); }
+Read<std::uint32_t> u32_value(const nlohmann::json& value) { return integer<std::uint32_t>(value, "u32"); }
 
-Read<std::int32_t> i32_value(const nlohmann::json& value) { return integer<std::int32_t, std::int64_t>(value, "i32"); }
+Read<std::int32_t> i32_value(const nlohmann::json& value) { return integer<std::int32_t>(value, "i32"); }
 
-Read<std::uint64_t> u64_value(const nlohmann::json& value) { return integer<std::uint64_t, std::uint64_t>(value, "u64"); }
+Read<std::uint64_t> u64_value(const nlohmann::json& value) { return integer<std::uint64_t>(value, "u64"); }
 
 Read<double> f64_value(const nlohmann::json& value) {
   // JSON has no NaN or infinity, so every number a page sends is finite.
@@ -95,23 +71,20 @@ Read<double> f64_value(const nlohmann::json& value) {
 }
 
 Read<std::string> string_field(const nlohmann::json& object, std::string_view name) {
-  auto value = field(object, name);
-  if (!value) return tl::unexpected(value.error());
-  return string_value(**value);
+  auto value = TRY(field(object, name));
+  return string_value(*value);
 }
 
 Read<bool> bool_field(const nlohmann::json& object, std::string_view name) {
-  auto value = field(object, name);
-  if (!value) return tl::unexpected(value.error());
-  return bool_value(**value);
+  auto value = TRY(field(object, name));
+  return bool_value(*value);
 }
 
 Read<std::optional<std::string>> optional_string_field(const nlohmann::json& object, std::string_view name) {
   const auto it = object.find(std::string(name));
   if (it == object.end() || it->is_null()) return std::optional<std::string>();
-  auto text = string_value(*it);
-  if (!text) return tl::unexpected(text.error());
-  return std::optional<std::string>(std::move(*text));
+  auto text = TRY(string_value(*it));
+  return std::optional<std::string>(std::move(text));
 }
 
 std::string unknown_variant(std::string_view name, std::initializer_list<std::string_view> names) {

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
+#include "bridge/json_kind.hpp"
+
 // Readers for module arguments. Their failure texts follow the usual deserializer wording
 // ("missing field `x`", "invalid type: …, expected …", "unknown variant `x`, expected one of …"),
 // which the dispatcher relies on to tell unknown modules and commands apart.
@@ -25,9 +27,6 @@ std::optional<std::string> store(Read<T> value, Target& target) {
   target = std::move(*value);
   return std::nullopt;
 }
-
-// "string \"x\"", "integer `5`", "map", … for failure texts.
-std::string describe(const nlohmann::json& value);
 
 Read<const nlohmann::json*> object_of(const nlohmann::json& value, std::string_view what);
 // A field that must be present (null counts as present).

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/page_text.hpp"
+#include "base/try.hpp"
 #include "bridge/modules/module.hpp"
 
 namespace velmora::bridge::modules {
@@ -39,22 +40,17 @@ Read<std::optional<std::string>> program_for(const std::optional<std::string>& w
 }  // namespace
 
 Read<Task> read_shell(const nlohmann::json& message, const Call& call) {
-  auto object = object_of(message, "internally tagged enum Shell");
-  if (!object) return tl::unexpected(object.error());
-  auto cmd = variant(message, "cmd", {"execute", "stdinWrite", "killChild", "open"});
-  if (!cmd) return tl::unexpected(cmd.error());
-  if (*cmd != "open") return tl::unexpected(allowlist_refusal("shell > execute or shell > sidecar"));
-  auto path = string_field(message, "path");
-  if (!path) return tl::unexpected(path.error());
-  auto with = optional_string_field(message, "with");
-  if (!with) return tl::unexpected(with.error());
+  TRY(object_of(message, "internally tagged enum Shell"));
+  auto cmd = TRY(variant(message, "cmd", {"execute", "stdinWrite", "killChild", "open"}));
+  if (cmd != "open") return tl::unexpected(allowlist_refusal("shell > execute or shell > sidecar"));
+  auto path = TRY(string_field(message, "path"));
+  auto with = TRY(optional_string_field(message, "with"));
   platform::Shell& shell = call.context.shell;
   const config::ShellOpenRule& rule = call.context.startup.shell_open;
-  return Task([&shell, &rule, path = *path, with = *with]() -> Answer {
-    auto program = program_for(with);
-    if (!program) return tl::unexpected(program.error());
+  return Task([&shell, &rule, path = std::move(path), with = std::move(with)]() -> Answer {
+    auto program = TRY(program_for(with));
     if (!rule.matches(path)) return tl::unexpected(fmt::format(scope_refusal, rule.pattern()));
-    if (auto opened = shell.open_uri(path, *program); !opened) {
+    if (auto opened = shell.open_uri(path, program); !opened) {
       return tl::unexpected(fmt::format(io_refusal, opened.error()));
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include "base/limits.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/window_commands.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -31,8 +32,7 @@ Answer on_main_thread(platform::Shell& shell, std::function<Answer()> work) {
 }
 
 Answer answer_of(tl::expected<platform::WindowValue, std::string> value) {
-  if (!value) return tl::unexpected(value.error());
-  return answer_json(*value);
+  return answer_json(TRY(std::move(value)));
 }
 
 platform::WindowCommand plain(platform::WindowOp op) {
@@ -48,28 +48,23 @@ Answer carry_out(platform::Window& window, const platform::WindowCommand& comman
     return answer_of(window.perform(command));
   }
   if (command.op == WindowOp::ToggleMaximizeIfResizable) {
-    auto resizable = window.perform(plain(WindowOp::IsResizable));
-    if (!resizable) return tl::unexpected(resizable.error());
-    if (!std::get<bool>(*resizable)) return nullptr;
+    auto resizable = TRY(window.perform(plain(WindowOp::IsResizable)));
+    if (!std::get<bool>(resizable)) return nullptr;
   }
-  auto maximized = window.perform(plain(WindowOp::IsMaximized));
-  if (!maximized) return tl::unexpected(maximized.error());
-  const WindowOp next = std::get<bool>(*maximized) ? WindowOp::Unmaximize : WindowOp::Maximize;
+  auto maximized = TRY(window.perform(plain(WindowOp::IsMaximized)));
+  const WindowOp next = std::get<bool>(maximized) ? WindowOp::Unmaximize : WindowOp::Maximize;
   return answer_of(window.perform(plain(next)));
 }
 
 Read<Task> read_manage(const nlohmann::json& data, const Call& call) {
-  auto label = optional_string_field(data, "label");
-  if (!label) return tl::unexpected(label.error());
-  auto cmd = field(data, "cmd");
-  if (!cmd) return tl::unexpected(cmd.error());
-  auto command = read_window_command(**cmd);
-  if (!command) return tl::unexpected(command.error());
+  auto label = TRY(optional_string_field(data, "label"));
+  auto cmd = TRY(field(data, "cmd"));
+  auto command = TRY(read_window_command(*cmd));
   platform::Shell& shell = call.context.shell;
   // The target is looked up when the command runs, so that a window closed meanwhile is not found.
-  std::string target = label->value_or("");
+  std::string target = label.value_or("");
   std::weak_ptr<platform::Window> caller = call.window;
-  return Task([&shell, target = std::move(target), caller, command = std::move(*command)] {
+  return Task([&shell, target = std::move(target), caller, command = std::move(command)] {
     return on_main_thread(shell, [&shell, &target, &caller, &command]() -> Answer {
       platform::WindowPtr window = target.empty() ? caller.lock() : shell.find_window(target);
       if (!window || !window->alive()) return tl::unexpected(std::string(webview_not_found));
@@ -79,20 +74,17 @@ Read<Task> read_manage(const nlohmann::json& data, const Call& call) {
 }
 
 Read<Task> read_create(const nlohmann::json& data, const Call& call) {
-  auto options = field(data, "options");
-  if (!options) return tl::unexpected(options.error());
-  auto record = read_window_record(**options);
-  if (!record) return tl::unexpected(record.error());
+  auto options = TRY(field(data, "options"));
+  auto record = TRY(read_window_record(*options));
   platform::Shell& shell = call.context.shell;
   EventHub& events = call.context.events;
-  return Task([&shell, &events, record = std::move(*record)] {
+  return Task([&shell, &events, record = std::move(record)] {
     return on_main_thread(shell, [&shell, &events, &record]() -> Answer {
       // Counted where windows are made, so that creations racing each other cannot pass the bound.
       if (shell.windows().size() >= limits::max_open_windows) {
         return tl::unexpected(fmt::format(too_many_windows, limits::max_open_windows));
       }
-      auto window = shell.create_window(record);
-      if (!window) return tl::unexpected(window.error());
+      TRY(shell.create_window(record));
       // Announced on the main thread, where windows are destroyed too: a window list taken here reaches
       // every page before the removal of any window destroyed later.
       events.window_created(record.label);
@@ -104,15 +96,12 @@ Read<Task> read_create(const nlohmann::json& data, const Call& call) {
 }  // namespace
 
 Read<Task> read_window(const nlohmann::json& message, const Call& call) {
-  auto object = object_of(message, "internally tagged enum Window");
-  if (!object) return tl::unexpected(object.error());
-  auto cmd = variant(message, "cmd", {"createWebview", "manage"});
-  if (!cmd) return tl::unexpected(cmd.error());
-  auto data = field(message, "data");
-  if (!data) return tl::unexpected(data.error());
-  if (auto fields = object_of(**data, "a window command"); !fields) return tl::unexpected(fields.error());
-  if (*cmd == "manage") return read_manage(**data, call);
-  return read_create(**data, call);
+  TRY(object_of(message, "internally tagged enum Window"));
+  auto cmd = TRY(variant(message, "cmd", {"createWebview", "manage"}));
+  auto data = TRY(field(message, "data"));
+  TRY(object_of(*data, "a window command"));
+  if (cmd == "manage") return read_manage(*data, call);
+  return read_create(*data, call);
 }
 
 }  // namespace velmora::bridge::modules

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/limits.hpp"
+#include "base/try.hpp"
 #include "base/utf8.hpp"
 
 namespace velmora::bridge::modules {
@@ -98,85 +99,64 @@ constexpr std::pair<std::string_view, CursorIcon> cursor_names[] = {
 };
 
 Read<platform::Unit> unit_of(const nlohmann::json& argument, std::string_view what) {
-  auto object = object_of(argument, what);
-  if (!object) return tl::unexpected(object.error());
-  auto type = variant(argument, "type", {"Physical", "Logical"});
-  if (!type) return tl::unexpected(type.error());
-  return *type == "Physical" ? platform::Unit::Physical : platform::Unit::Logical;
+  TRY(object_of(argument, what));
+  auto type = TRY(variant(argument, "type", {"Physical", "Logical"}));
+  return type == "Physical" ? platform::Unit::Physical : platform::Unit::Logical;
 }
 
 // One coordinate of `data`: a u32 or i32 for physical values, any number for logical ones, inside
 // [low, high].
 Read<double> coordinate(const nlohmann::json& data, std::string_view name, platform::Unit unit, double low,
                         double high) {
-  auto value = field(data, name);
-  if (!value) return tl::unexpected(value.error());
+  auto value = TRY(field(data, name));
   double number = 0;
   if (unit == platform::Unit::Physical) {
     if (low >= 0) {
-      auto n = u32_value(**value);
-      if (!n) return tl::unexpected(n.error());
-      number = *n;
+      number = TRY(u32_value(*value));
     } else {
-      auto n = i32_value(**value);
-      if (!n) return tl::unexpected(n.error());
-      number = *n;
+      number = TRY(i32_value(*value));
     }
   } else {
-    auto n = f64_value(**value);
-    if (!n) return tl::unexpected(n.error());
-    number = *n;
+    number = TRY(f64_value(*value));
   }
   if (!std::isfinite(number) || number < low || number > high) {
     return tl::unexpected(
-        fmt::format("invalid value: {}, expected {} from {} to {}", describe(**value), name, low, high));
+        fmt::format("invalid value: {}, expected {} from {} to {}", describe(*value), name, low, high));
   }
   return number;
 }
 
 Read<platform::SizeArgument> size_argument(const nlohmann::json& argument) {
-  auto unit = unit_of(argument, "a size");
-  if (!unit) return tl::unexpected(unit.error());
-  auto data = field(argument, "data");
-  if (!data) return tl::unexpected(data.error());
-  if (auto object = object_of(**data, "a size"); !object) return tl::unexpected(object.error());
+  auto unit = TRY(unit_of(argument, "a size"));
+  auto data = TRY(field(argument, "data"));
+  TRY(object_of(*data, "a size"));
   // Below one pixel a logical size would round to nothing.
-  auto width = coordinate(**data, "width", *unit, 1, max_window_extent);
-  if (!width) return tl::unexpected(width.error());
-  auto height = coordinate(**data, "height", *unit, 1, max_window_extent);
-  if (!height) return tl::unexpected(height.error());
-  return platform::SizeArgument{*unit, *width, *height};
+  auto width = TRY(coordinate(*data, "width", unit, 1, max_window_extent));
+  auto height = TRY(coordinate(*data, "height", unit, 1, max_window_extent));
+  return platform::SizeArgument{unit, width, height};
 }
 
 Read<platform::PositionArgument> position_argument(const nlohmann::json& argument) {
-  auto unit = unit_of(argument, "a position");
-  if (!unit) return tl::unexpected(unit.error());
-  auto data = field(argument, "data");
-  if (!data) return tl::unexpected(data.error());
-  if (auto object = object_of(**data, "a position"); !object) return tl::unexpected(object.error());
-  auto x = coordinate(**data, "x", *unit, min_window_coordinate, max_window_extent);
-  if (!x) return tl::unexpected(x.error());
-  auto y = coordinate(**data, "y", *unit, min_window_coordinate, max_window_extent);
-  if (!y) return tl::unexpected(y.error());
-  return platform::PositionArgument{*unit, *x, *y};
+  auto unit = TRY(unit_of(argument, "a position"));
+  auto data = TRY(field(argument, "data"));
+  TRY(object_of(*data, "a position"));
+  auto x = TRY(coordinate(*data, "x", unit, min_window_coordinate, max_window_extent));
+  auto y = TRY(coordinate(*data, "y", unit, min_window_coordinate, max_window_extent));
+  return platform::PositionArgument{unit, x, y};
 }
 
 Read<std::optional<platform::AttentionKind>> attention_argument(const nlohmann::json& argument) {
   using Result = std::optional<platform::AttentionKind>;
   if (argument.is_null()) return Result();
-  auto object = object_of(argument, "a user attention type");
-  if (!object) return tl::unexpected(object.error());
-  auto type = variant(argument, "type", {"Critical", "Informational"});
-  if (!type) return tl::unexpected(type.error());
-  return Result(*type == "Critical" ? platform::AttentionKind::Critical : platform::AttentionKind::Informational);
+  TRY(object_of(argument, "a user attention type"));
+  auto type = TRY(variant(argument, "type", {"Critical", "Informational"}));
+  return Result(type == "Critical" ? platform::AttentionKind::Critical : platform::AttentionKind::Informational);
 }
 
 Read<platform::Icon> icon_argument(const nlohmann::json& argument) {
-  auto object = object_of(argument, "a window icon");
-  if (!object) return tl::unexpected(object.error());
-  auto icon = field(argument, "icon");
-  if (!icon) return tl::unexpected(icon.error());
-  const nlohmann::json& value = **icon;
+  TRY(object_of(argument, "a window icon"));
+  auto icon = TRY(field(argument, "icon"));
+  const nlohmann::json& value = *icon;
   // Only {rgba, width, height} is an icon here; file paths and encoded images are not read.
   const char* no_match = "data did not match any variant of untagged enum Icon";
   if (!value.is_object() || !value.contains("rgba") || !value.contains("width") || !value.contains("height")) {
@@ -291,14 +271,12 @@ std::string window_title(std::string_view text) {
 }
 
 Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd) {
-  auto object = object_of(cmd, "internally tagged enum WindowManagerCmd");
-  if (!object) return tl::unexpected(object.error());
-  auto type = string_field(cmd, "type");
-  if (!type) return tl::unexpected(type.error());
-  const WindowCommandName* command = find_command(*type);
+  TRY(object_of(cmd, "internally tagged enum WindowManagerCmd"));
+  auto type = TRY(string_field(cmd, "type"));
+  const WindowCommandName* command = find_command(type);
   if (!command) {
     static const std::vector<std::string_view> names = command_names();
-    return tl::unexpected(unknown_variant(*type, names));
+    return tl::unexpected(unknown_variant(type, names));
   }
   platform::WindowCommand result;
   result.op = command->op;

@@ -4,6 +4,7 @@
 
 #include "bridge/modules/names.hpp"
 #include "bridge/modules/window_commands.hpp"
+#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -61,14 +62,12 @@ class RecordReader {
 }  // namespace
 
 Read<config::WindowConfig> read_window_record(const nlohmann::json& options) {
-  auto object = object_of(options, "struct WindowConfig");
-  if (!object) return tl::unexpected(object.error());
+  TRY(object_of(options, "struct WindowConfig"));
   config::WindowConfig record;
-  auto label = string_field(options, "label");
-  if (!label) return tl::unexpected(label.error());
+  auto label = TRY(string_field(options, "label"));
   // Labels go into every page's window list and name the window to later commands.
-  if (!valid_name(*label)) return tl::unexpected(std::string(bad_window_label));
-  record.label = std::move(*label);
+  if (!valid_name(label)) return tl::unexpected(std::string(bad_window_label));
+  record.label = std::move(label);
   record.url = "index.html";
   record.title.clear();
 

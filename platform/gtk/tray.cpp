@@ -7,6 +7,7 @@
 
 #include "platform/gtk/tray_pixmap.hpp"
 #include "platform/note.hpp"
+#include "base/try.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -110,7 +111,7 @@ tl::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayMenu& me
   // bus, so the client stays and only the tray goes with it.
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   tray->closed_id_ = g_signal_connect(bus, "closed", G_CALLBACK(&Tray::on_bus_closed), tray.get());
-  if (auto exported = tray->export_item(); !exported) return tl::unexpected(exported.error());
+  TRY(tray->export_item());
   tray->claim_service_name();
   tray->watch_id_ = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                    &Tray::on_watcher_appeared, &Tray::on_watcher_vanished,

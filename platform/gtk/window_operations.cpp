@@ -4,6 +4,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/portability.hpp"
+#include "base/try.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -51,7 +52,7 @@ tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& c
   if (!alive()) return tl::unexpected(std::string(window_gone));
   if (auto limit = portability_limit(window_system(), command)) return tl::unexpected(std::string(*limit));
   if (command.op <= WindowOp::Theme) return query(command);
-  if (auto done = apply(command); !done) return tl::unexpected(done.error());
+  TRY(apply(command));
   return std::monostate{};
 }
 
