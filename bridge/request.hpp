@@ -27,9 +27,6 @@ class Resolver {
   // until every copy of the resolver is gone without an answer.
   void hold(InFlightRequests::Place place) const;
 
-  std::uint64_t callback_id() const { return state_->callback; }
-  std::uint64_t error_id() const { return state_->error; }
-
  private:
   struct State {
     platform::WindowPtr window;

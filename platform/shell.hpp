@@ -134,13 +134,13 @@ inline constexpr const char* blank_address = "about:blank";
 
 using WindowPtr = std::shared_ptr<Window>;
 
-// A tray menu entry: a custom item, or a separator when `id` is empty and `separator` is set.
+// A tray menu entry: a separator when `separator` is set, whatever its other fields hold; otherwise a
+// custom item that reports `id` when chosen.
 struct TrayMenuItem {
   std::string id;
   std::string title;
   bool enabled = true;
   bool checked = false;
-  std::optional<std::string> accelerator;
   bool separator = false;
 };
 

@@ -12,7 +12,7 @@ constexpr const char* show_id = "show";
 constexpr const char* quit_id = "quit";
 
 platform::TrayMenuItem item(const char* id, const char* title) {
-  return {.id = id, .title = title, .enabled = true, .checked = false, .accelerator = std::nullopt};
+  return {.id = id, .title = title, .enabled = true, .checked = false};
 }
 
 void check(const platform::Status& status) {

@@ -217,10 +217,7 @@ tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::Windo
     std::lock_guard lock(windows_mutex_);
     windows_.push_back(window);
   }
-  if (auto created = window->create(web_context_.get(), context_->window_icon); !created) {
-    window_destroyed(*window);
-    return tl::unexpected(created.error());
-  }
+  window->create(web_context_.get(), context_->window_icon);
   return window;
 }
 

@@ -111,7 +111,7 @@ WebWindow::~WebWindow() {
   if (content_) g_object_unref(content_);
 }
 
-Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon) {
+void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, record_.title.c_str());
   gtk_window_set_decorated(window_, record_.decorations);
@@ -186,7 +186,6 @@ Status WebWindow::create(WebKitWebContext* context, const config::RgbaImage& ico
   apply_functions();
   webkit_web_view_load_uri(view_, start_address_.c_str());
   if (record_.visible) gtk_widget_show(GTK_WIDGET(window_));
-  return {};
 }
 
 void WebWindow::connect_signals() {

@@ -30,7 +30,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   ~WebWindow() override;
 
   // Main thread: builds the widgets, injects the document scripts and starts loading.
-  Status create(WebKitWebContext* context, const config::RgbaImage& icon);
+  void create(WebKitWebContext* context, const config::RgbaImage& icon);
 
   const std::string& label() const override { return label_; }
   const std::string& origin() const override { return origin_; }

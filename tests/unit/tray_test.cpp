@@ -61,7 +61,6 @@ TEST(TrayMenu, HideShowSeparatorQuitWithPlainTitles) {
       EXPECT_TRUE(item.enabled);
     }
     EXPECT_FALSE(item.checked);
-    EXPECT_FALSE(item.accelerator.has_value());
   }
 }
 
