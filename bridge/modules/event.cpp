@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
 #include "base/limits.hpp"
+#include "base/try.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/names.hpp"
-#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 

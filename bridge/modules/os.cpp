@@ -1,6 +1,6 @@
 #include "bridge/modules/module.hpp"
-#include "platform/os_info.hpp"
 #include "base/try.hpp"
+#include "platform/os_info.hpp"
 
 namespace velmora::bridge::modules {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/try.hpp"
 #include "bridge/modules/names.hpp"
 #include "bridge/modules/window_commands.hpp"
-#include "base/try.hpp"
 
 namespace velmora::bridge::modules {
 

@@ -5,9 +5,9 @@
 
 #include <atomic>
 
+#include "base/try.hpp"
 #include "platform/gtk/tray_pixmap.hpp"
 #include "platform/note.hpp"
-#include "base/try.hpp"
 
 namespace velmora::platform::gtk {
 

@@ -1,10 +1,10 @@
 // Page commands carried out on the GTK window.
 #include <cmath>
 
+#include "base/try.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/portability.hpp"
-#include "base/try.hpp"
 
 namespace velmora::platform::gtk {
 
