@@ -1,10 +1,9 @@
 #include "bridge/remote_access.hpp"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <uriparser/UriIp4.h>
 
 #include "base/page_text.hpp"
 #include "platform/local_response.hpp"
@@ -23,8 +22,9 @@ constexpr const char* both_refusal = "Scope not defined for window `{}` and URL 
 // The engine writes an IPv6 host in brackets and an IPv4 host as four decimal numbers, whatever form
 // the address gave it in.
 bool is_ip_address(const std::string& host) {
-  in_addr ipv4{};
-  return host.starts_with('[') || inet_pton(AF_INET, host.c_str(), &ipv4) == 1;
+  unsigned char ipv4[4];
+  return host.starts_with('[') ||
+         uriParseIpFourAddressA(ipv4, host.data(), host.data() + host.size()) == URI_SUCCESS;
 }
 
 struct Match {

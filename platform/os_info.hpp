@@ -5,17 +5,17 @@
 
 namespace velmora::platform {
 
-// Facts about the running system for the Os page API module. Any thread.
+// Facts about the running system for the Os page API module, as the backend reads them.
 struct OsInfo {
-  static const char* platform();  // "linux"
-  static const char* os_type();   // "Linux"
-  static std::string arch();      // the machine the kernel reports, e.g. "x86_64"
+  std::string platform;  // "linux"
+  std::string os_type;   // "Linux"
+  std::string arch;      // the machine the kernel reports, e.g. "x86_64"
   // The kernel's release numbers as "major.minor.patch"; nothing when they cannot be read.
-  static std::optional<std::string> version();
-  // The temporary folder ($TMPDIR or /tmp), ending with "/". Bytes as the system gives them.
-  static std::string temp_dir();
+  std::optional<std::string> version;
+  // The temporary folder, ending with "/". Bytes as the system gives them.
+  std::string temp_dir;
   // The user's message locale as a language tag ("zh-CN"); nothing for the C locale or none.
-  static std::optional<std::string> locale();
+  std::optional<std::string> locale;
 };
 
 }  // namespace velmora::platform

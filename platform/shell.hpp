@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "config/app_config.hpp"
+#include "platform/os_info.hpp"
 #include "platform/window_command.hpp"
 
 namespace velmora::platform {
@@ -183,6 +184,9 @@ class Shell {
   // Any thread. Hands an address to the desktop's default handler, or starts `program` with the
   // address as its only argument; no shell ever parses either. The error is the system's text.
   virtual Status open_uri(const std::string& uri, const std::optional<std::string>& program) = 0;
+  // Any thread. What the running system is, read afresh on every call: the backend knows its platform,
+  // so that the rest of the program calls no system interface of its own.
+  virtual OsInfo os_info() = 0;
 };
 
 }  // namespace velmora::platform

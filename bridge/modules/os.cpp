@@ -1,6 +1,5 @@
 #include "bridge/modules/module.hpp"
 #include "base/try.hpp"
-#include "platform/os_info.hpp"
 
 namespace velmora::bridge::modules {
 
@@ -8,22 +7,22 @@ namespace {
 constexpr const char* unknown_version = "Unknown";
 }
 
-Read<Task> read_os(const nlohmann::json& message, const Call&) {
+Read<Task> read_os(const nlohmann::json& message, const Call& call) {
   TRY(object_of(message, "internally tagged enum Os"));
   auto cmd = TRY(variant(message, "cmd", {"platform", "version", "osType", "arch", "tempdir", "locale"}));
-  using platform::OsInfo;
-  if (cmd == "platform") return Task([] { return Answer(OsInfo::platform()); });
-  if (cmd == "osType") return Task([] { return Answer(OsInfo::os_type()); });
-  if (cmd == "arch") return Task([] { return Answer(OsInfo::arch()); });
-  if (cmd == "version") return Task([] { return Answer(OsInfo::version().value_or(unknown_version)); });
+  platform::Shell& shell = call.context.shell;
+  if (cmd == "platform") return Task([&shell] { return Answer(shell.os_info().platform); });
+  if (cmd == "osType") return Task([&shell] { return Answer(shell.os_info().os_type); });
+  if (cmd == "arch") return Task([&shell] { return Answer(shell.os_info().arch); });
+  if (cmd == "version") return Task([&shell] { return Answer(shell.os_info().version.value_or(unknown_version)); });
   if (cmd == "locale") {
-    return Task([] {
-      auto locale = OsInfo::locale();
+    return Task([&shell] {
+      auto locale = shell.os_info().locale;
       return Answer(locale ? nlohmann::json(*locale) : nlohmann::json(nullptr));
     });
   }
-  return Task([]() -> Answer {
-    nlohmann::json dir = OsInfo::temp_dir();
+  return Task([&shell]() -> Answer {
+    nlohmann::json dir = shell.os_info().temp_dir;
     try {
       (void)dir.dump();
     } catch (const nlohmann::json::exception& e) {

@@ -6,6 +6,7 @@
 #include "config/url.hpp"
 #include "platform/gtk/cjk_font.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/os_info.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/local_response.hpp"
 #include "platform/note.hpp"
@@ -269,6 +270,8 @@ Status GtkShell::open_uri(const std::string& uri, const std::optional<std::strin
   if (error) g_error_free(error);
   return tl::unexpected(message);
 }
+
+OsInfo GtkShell::os_info() { return read_os_info(); }
 
 bool GtkShell::system_prefers_dark() {
   gboolean prefer_dark = FALSE;

@@ -38,6 +38,7 @@ class GtkShell final : public ShellBackend {
   Status exit(int status) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
+  OsInfo os_info() override;
 
   // The window behind a web view, for the scheme and channel callbacks. Main thread.
   std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view);

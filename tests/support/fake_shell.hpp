@@ -104,6 +104,8 @@ class FakeShell final : public platform::Shell {
   // Logs "exit:<status>" and refuses every later post, as the ended loop does.
   platform::Status exit(int status) override;
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
+  // The facts in `os`, as a test set them.
+  platform::OsInfo os_info() override { return os; }
 
   // Runs pool tasks and main-queue closures until neither has work left. Pool tasks run on a worker
   // thread while this thread serves the main queue, so a task may wait for the main thread.
@@ -122,6 +124,8 @@ class FakeShell final : public platform::Shell {
   std::vector<std::string> opened;
   // When set, opening fails with this text.
   std::optional<std::string> open_failure;
+  // What os_info reports: a fixed system, not the one the tests run on.
+  platform::OsInfo os{"linux", "Linux", "x86_64", "6.1.0", "/tmp/", std::nullopt};
 
  private:
   mutable std::mutex mutex_;

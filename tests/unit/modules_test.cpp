@@ -223,12 +223,20 @@ TEST_F(Modules, ShellOpenChecksProgramAndAddress) {
             "shell error: failed to open: Scoped shell IO error: no handler");
 }
 
-TEST_F(Modules, OsAnswersDescribeThisSystem) {
-  EXPECT_THAT(send("Os", {{"cmd", "tempdir"}}).value.get<std::string>(), ::testing::EndsWith("/"));
-  EXPECT_THAT(send("Os", {{"cmd", "version"}}).value.get<std::string>(), ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
-  EXPECT_FALSE(send("Os", {{"cmd", "arch"}}).value.get<std::string>().empty());
-  const auto locale = send("Os", {{"cmd", "locale"}}).value;
-  EXPECT_TRUE(locale.is_null() || locale.get<std::string>().find('_') == std::string::npos);
+TEST_F(Modules, OsAnswersWhatTheShellReportsOfTheSystem) {
+  shell.os = {"linux", "Linux", "aarch64", "6.1.0", "/var/tmp/", "zh-CN"};
+  EXPECT_EQ(send("Os", {{"cmd", "arch"}}).value, "aarch64");
+  EXPECT_EQ(send("Os", {{"cmd", "version"}}).value, "6.1.0");
+  EXPECT_EQ(send("Os", {{"cmd", "tempdir"}}).value, "/var/tmp/");
+  EXPECT_EQ(send("Os", {{"cmd", "locale"}}).value, "zh-CN");
+
+  shell.os.version.reset();
+  shell.os.locale.reset();
+  shell.os.temp_dir = "/tmp/\xFF/";
+  EXPECT_EQ(send("Os", {{"cmd", "version"}}).value, "Unknown");
+  EXPECT_EQ(send("Os", {{"cmd", "locale"}}).value, nullptr);
+  // A folder name that is not UTF-8 cannot go to a page as text.
+  EXPECT_EQ(send("Os", {{"cmd", "tempdir"}}).callback, 2u);
 }
 
 }  // namespace

@@ -1,26 +1,19 @@
-#include "platform/os_info.hpp"
+#include "platform/gtk/os_info.hpp"
 
+#include <glib.h>
 #include <sys/utsname.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <regex>
 
-namespace velmora::platform {
+namespace velmora::platform::gtk {
 
-const char* OsInfo::platform() { return "linux"; }
+namespace {
 
-const char* OsInfo::os_type() { return "Linux"; }
+constexpr const char* platform_name = "linux";
+constexpr const char* os_type_name = "Linux";
+constexpr const char* unknown_arch = "unknown";
 
-std::string OsInfo::arch() {
-  utsname name{};
-  if (uname(&name) != 0) return "unknown";
-  return name.machine;
-}
-
-std::optional<std::string> OsInfo::version() {
-  utsname name{};
-  if (uname(&name) != 0) return std::nullopt;
+std::optional<std::string> kernel_version(const utsname& name) {
   // "6.1.0-18-amd64" → 6.1.0; a release with fewer numbers gets zeros.
   static const std::regex numbers(R"(^(\d+)(?:\.(\d+))?(?:\.(\d+))?)");
   std::cmatch match;
@@ -29,19 +22,17 @@ std::optional<std::string> OsInfo::version() {
   return part(1) + "." + part(2) + "." + part(3);
 }
 
-std::string OsInfo::temp_dir() {
-  std::error_code error;
-  std::string dir = std::filesystem::temp_directory_path(error).string();
-  if (error || dir.empty()) dir = "/tmp";
+std::string temp_dir() {
+  std::string dir = g_get_tmp_dir();
   if (!dir.ends_with('/')) dir += '/';
   return dir;
 }
 
-std::optional<std::string> OsInfo::locale() {
+std::optional<std::string> language_tag() {
   // The C library's own order for the message locale.
   const char* value = nullptr;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    value = std::getenv(name);
+    value = g_getenv(name);
     if (value && *value) break;
   }
   if (!value || !*value) return std::nullopt;
@@ -54,4 +45,15 @@ std::optional<std::string> OsInfo::locale() {
   return locale;
 }
 
-}  // namespace velmora::platform
+}  // namespace
+
+OsInfo read_os_info() {
+  OsInfo info{platform_name, os_type_name, unknown_arch, std::nullopt, temp_dir(), language_tag()};
+  if (utsname name{}; uname(&name) == 0) {
+    info.arch = name.machine;
+    info.version = kernel_version(name);
+  }
+  return info;
+}
+
+}  // namespace velmora::platform::gtk
