@@ -14,6 +14,15 @@ namespace velmora::testing {
 
 namespace {
 constexpr const char* loop_gone_text = "the event loop is gone";
+constexpr const char* loop_still_running = "the loop would still be running";
+
+// The address a configured window starts at, as the real backend reads it: an address with a scheme as
+// it stands, an embedded page's name under the local prefix.
+std::string start_address_for(const std::string& url) {
+  if (url.find("://") != std::string::npos) return url;
+  const std::string base(platform::local_prefix);
+  return url == "index.html" ? base : base + "/" + url;
+}
 }  // namespace
 
 FakeWindow::FakeWindow(FakeShell& shell, std::string label, std::string url, bool visible)
@@ -210,6 +219,7 @@ tl::expected<platform::WindowPtr, std::string> FakeShell::create_window(const co
   }
   auto window = add_window(record.label, record.url, record.visible);
   window->title = record.title;
+  if (client_) window->document_scripts = client_->document_scripts(*window);
   return window;
 }
 
@@ -251,6 +261,7 @@ platform::Status FakeShell::exit(int status) {
   std::lock_guard lock(mutex_);
   if (loop_gone) return tl::unexpected(std::string(loop_gone_text));
   loop_gone = true;
+  exit_status_ = status;
   return {};
 }
 
@@ -305,12 +316,91 @@ void FakeShell::log(std::string call) {
 }
 
 void FakeShell::destroy(const std::string& label) {
+  log(label + ".destroyed");
+  const auto window = live_window(label);
+  if (!window) return;
+  // As in the real backend, the client hears of the window while the registry still lists it.
+  if (client_) {
+    client_->on_page_event(*window, {platform::PageEventKind::Closed, {}});
+    client_->on_window_event(*window, {platform::WindowEventKind::Destroyed});
+  }
   std::lock_guard lock(mutex_);
-  calls_.push_back(label + ".destroyed");
-  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label() == label; });
-  if (it == windows_.end()) return;
-  (*it)->alive_ = false;
-  windows_.erase(it);
+  window->alive_ = false;
+  std::erase(windows_, window);
+}
+
+std::shared_ptr<FakeWindow> FakeShell::live_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  for (const auto& w : windows_) {
+    if (w->label() == label) return w;
+  }
+  return nullptr;
+}
+
+tl::expected<int, std::string> FakeShell::run(const config::StartupContext& context, const platform::TrayMenu* tray,
+                                              platform::ShellClient& client) {
+  client_ = &client;
+  if (tray) tray_menu = *tray;
+  for (config::WindowConfig record : context.config.windows) {
+    record.url = start_address_for(record.url);
+    if (auto created = create_window(record); !created) {
+      client_ = nullptr;
+      return tl::unexpected(created.error());
+    }
+  }
+  client.on_setup();
+  if (on_loop) on_loop(*this);
+  run_pending();
+  const bool ended = loop_gone || windows().empty();
+
+  for (const auto& window : windows()) destroy(window->label());
+  std::deque<std::function<void()>> dropped_closures;
+  std::deque<std::function<void()>> dropped_tasks;
+  {
+    std::lock_guard lock(mutex_);
+    loop_gone = true;
+    dropped_closures.swap(queue_);
+    calls_.push_back("queue.closed");
+    dropped_tasks.swap(tasks_);
+    calls_.push_back("pool.stopped");
+    if (tray_menu) calls_.push_back("tray.removed");
+  }
+  client_ = nullptr;
+  if (!ended) return tl::unexpected(std::string(loop_still_running));
+  return exit_status_.value_or(0);
+}
+
+void FakeShell::tray_event(const platform::TrayEvent& event) {
+  if (client_) client_->on_tray_event(event);
+}
+
+bool FakeShell::window_event(const std::string& label, const platform::WindowEvent& event) {
+  const auto window = live_window(label);
+  return client_ && window && client_->on_window_event(*window, event);
+}
+
+bool FakeShell::page_event(const std::string& label, const platform::PageEvent& event) {
+  const auto window = live_window(label);
+  return client_ && window && client_->on_page_event(*window, event);
+}
+
+void FakeShell::page_message(const std::string& label, std::optional<std::string_view> text) {
+  const auto window = live_window(label);
+  if (client_ && window) client_->on_page_message(*window, window->sender(), text);
+}
+
+std::optional<platform::LocalResponse> FakeShell::local_request(const std::string& label, std::string_view address) {
+  const auto window = live_window(label);
+  if (!client_ || !window) return std::nullopt;
+  return client_->on_local_request(*window, address);
+}
+
+void FakeShell::network_available() {
+  if (client_) client_->on_network_available();
+}
+
+void FakeShell::second_launch() {
+  if (client_) client_->on_second_launch();
 }
 
 }  // namespace velmora::testing

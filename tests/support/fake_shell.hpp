@@ -4,10 +4,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/shell.hpp"
+#include "platform/shell_backend.hpp"
 
 namespace velmora::testing {
 
@@ -47,6 +48,8 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   // Logs "label.load_html", keeps the page in `html` and shows it at the blank address.
   void load_html(const std::string& page) override;
   std::string html;
+  // The scripts the client gave every document of the window when the headless backend made it.
+  std::vector<std::string> document_scripts;
 
   // Shows another page; its origin is read from the address unless one is given.
   void set_url(std::string url, std::optional<std::optional<platform::PageOrigin>> origin = std::nullopt) {
@@ -88,9 +91,33 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   std::vector<platform::Script> scripts_;
 };
 
-// A shell without a loop: posted closures and pool tasks wait until a test runs them.
-class FakeShell final : public platform::Shell {
+// A shell without a loop: posted closures and pool tasks wait until a test runs them. It is also the
+// headless backend that runs the program's client without a window system.
+class FakeShell final : public platform::ShellBackend {
  public:
+  // Runs the client as the real backend does: keeps the tray menu (when there is one), makes the
+  // configured windows in order, each with the scripts the client gives its documents, and runs the
+  // setup step. `on_loop` then stands for the loop, and the queue and the pool are drained. The loop
+  // ends with exit() or with the last window; the shell then stops in the real backend's order: windows
+  // still open go first, while the client still hears of them, then the queue refuses closures, the pool
+  // drops the tasks it has not started and the tray goes. Fails when the loop would still be running.
+  tl::expected<int, std::string> run(const config::StartupContext& context, const platform::TrayMenu* tray,
+                                     platform::ShellClient& client) override;
+  // What happens while run()'s loop turns; a test drives the client with the calls below.
+  std::function<void(FakeShell&)> on_loop;
+  // The tray menu run() was given; nothing without a tray.
+  std::optional<platform::TrayMenu> tray_menu;
+  // While run() is on: what the system and the engine report to the client, for the window of that
+  // label. Nothing happens, and false or nothing comes back, for a label no live window has.
+  void tray_event(const platform::TrayEvent& event);
+  bool window_event(const std::string& label, const platform::WindowEvent& event);
+  bool page_event(const std::string& label, const platform::PageEvent& event);
+  // The text as the window's page posts it now, from the page's own origin.
+  void page_message(const std::string& label, std::optional<std::string_view> text);
+  std::optional<platform::LocalResponse> local_request(const std::string& label, std::string_view address);
+  void network_available();
+  void second_launch();
+
   std::shared_ptr<FakeWindow> add_window(const std::string& label, const std::string& url = "appshell://localhost/",
                                          bool visible = true);
 
@@ -101,7 +128,7 @@ class FakeShell final : public platform::Shell {
   void spawn(std::function<void()> task) override;
   // Keeps the closure until a test runs the timers.
   void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
-  // Logs "exit:<status>" and refuses every later post, as the ended loop does.
+  // Logs "exit:<status>", keeps the status for run() and refuses every later post, as the ended loop does.
   platform::Status exit(int status) override;
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
   // The facts in `os`, as a test set them.
@@ -128,7 +155,11 @@ class FakeShell final : public platform::Shell {
   platform::OsInfo os{"linux", "Linux", "x86_64", "6.1.0", "/tmp/", std::nullopt};
 
  private:
+  std::shared_ptr<FakeWindow> live_window(const std::string& label);
   mutable std::mutex mutex_;
+  // The client of run(), while it runs.
+  platform::ShellClient* client_ = nullptr;
+  std::optional<int> exit_status_;
   std::vector<std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> queue_;
   std::deque<std::function<void()>> tasks_;
