@@ -1,24 +1,15 @@
 #include "bridge/reply.hpp"
 
-#include <string_view>
-
 namespace velmora::bridge {
 
 namespace {
-// The warning as a JSON string literal, around the callback id. No character of either part needs an
-// escape in JSON, so the literal is the text between double quotes.
-constexpr std::string_view warning_head = "\"[APPSHELL] Couldn't find callback id ";
-constexpr std::string_view warning_tail =
-    " in window. This happens when the page is reloaded while the shell is still running an asynchronous "
-    "operation.\"";
-// One expression rather than a function: the web process compiles a fresh script for every answer, and
-// an expression is about half the work of a function expression and its call. `void` keeps the
-// callback's return value from being sent back to the shell as the script's result.
-constexpr std::string_view script_head = "void(window[\"_";
-constexpr std::string_view script_test = "\"]?window[\"_";
-constexpr std::string_view script_call = "\"](";
-constexpr std::string_view script_warn = "):console.warn(";
-constexpr std::string_view script_tail = "));";
+// The page compiles every answer as a script of its own, at a cost that grows with the script's length;
+// the answer is therefore one short call of the answer function, which looks the callback up and warns
+// when it is gone. The id goes as a string: it may be any 64-bit number, which a JavaScript number would
+// round.
+constexpr std::string_view script_open = "(\"";
+constexpr std::string_view script_value = "\",";
+constexpr std::string_view script_tail = ");";
 }  // namespace
 
 std::string embed_json(const std::string& json_text) {
@@ -40,11 +31,10 @@ std::string reply_script(std::uint64_t callback_id, const std::string& json_text
   const std::string id = std::to_string(callback_id);
   const std::string value = embed_json(json_text);
   std::string script;
-  script.reserve(script_head.size() + script_test.size() + script_call.size() + script_warn.size() +
-                 warning_head.size() + warning_tail.size() + script_tail.size() + 3 * id.size() + value.size());
-  script.append(script_head).append(id).append(script_test).append(id).append(script_call).append(value);
-  script.append(script_warn);
-  script.append(warning_head).append(id).append(warning_tail).append(script_tail);
+  script.reserve(reply_function_name.size() + script_open.size() + id.size() + script_value.size() + value.size() +
+                 script_tail.size());
+  script.append(reply_function_name).append(script_open).append(id).append(script_value).append(value);
+  script.append(script_tail);
   return script;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bridge/reply.hpp"
 #include "bridge/scripts_js.hpp"
 
 namespace velmora::bridge {
@@ -74,6 +75,7 @@ std::vector<std::string> document_scripts(const config::AppConfig& config, const
   fill(main, "__CORE__", js::core);
   fill_all(main, "__DELIVERY_NAME__", json_string(names.function));
   fill_all(main, "__REGISTRY_NAME__", json_string(names.registry));
+  fill(main, "__REPLY_NAME__", json_string(reply_function_name));
   return {std::string(js::transport), std::string(js::post_message), std::move(metadata), std::move(main)};
 }
 

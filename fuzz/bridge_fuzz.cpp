@@ -39,10 +39,9 @@ using velmora::testing::FakeWindow;
 
 constexpr std::string_view splash_url = "appshell://localhost/splashscreen.html";
 constexpr std::string_view unlisted_url = "https://elsewhere.example/match?id=1";
-constexpr std::string_view reply_prefix = "void(window[\"_";
-constexpr std::string_view reply_test = "\"]?window[\"_";
-constexpr std::string_view reply_call = "\"](";
-constexpr std::string_view reply_warning = "):console.warn(\"[APPSHELL] Couldn't find callback id ";
+constexpr std::string_view reply_open = "(\"";
+constexpr std::string_view reply_value = "\",";
+constexpr std::string_view reply_close = ");";
 constexpr std::string_view console_error_prefix = "console.error(\"JSON error: ";
 constexpr std::string_view refusal_prefix = "Scope not defined for URL `";
 constexpr std::string_view third_party_url = "https://ads.example/banner";
@@ -73,22 +72,19 @@ struct Reply {
 // Reads a reply script back and requires that the bridge, given the same callback and value, writes
 // exactly the same script; a reply that is not of that form reads as nothing.
 std::optional<Reply> read_reply(const std::string& script) {
-  if (!script.starts_with(reply_prefix)) return std::nullopt;
-  const std::size_t id_start = reply_prefix.size();
-  const std::size_t id_end = script.find(reply_test, id_start);
+  const std::string prefix = std::string(velmora::bridge::reply_function_name) + std::string(reply_open);
+  if (!script.starts_with(prefix)) return std::nullopt;
+  const std::size_t id_start = prefix.size();
+  const std::size_t id_end = script.find(reply_value, id_start);
   require(id_end != std::string::npos && id_end > id_start && id_end - id_start <= 20);
   std::uint64_t callback = 0;
   for (std::size_t i = id_start; i < id_end; ++i) {
     require(script[i] >= '0' && script[i] <= '9');
     callback = callback * 10 + static_cast<std::uint64_t>(script[i] - '0');
   }
-  const std::string id = script.substr(id_start, id_end - id_start);
-  const std::size_t call_id = id_end + reply_test.size();
-  require(script.compare(call_id, id.size(), id) == 0 &&
-          script.compare(call_id + id.size(), reply_call.size(), reply_call) == 0);
-  const std::size_t value_start = call_id + id.size() + reply_call.size();
-  const std::size_t value_end = script.rfind(reply_warning);
-  require(value_end != std::string::npos && value_end > value_start);
+  const std::size_t value_start = id_end + reply_value.size();
+  require(script.ends_with(reply_close) && script.size() > value_start + reply_close.size());
+  const std::size_t value_end = script.size() - reply_close.size();
   std::string embedded = script.substr(value_start, value_end - value_start);
   if (embedded.starts_with("JSON.parse('")) {
     std::string text;

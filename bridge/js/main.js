@@ -15,6 +15,19 @@
       window.__APPSHELL_POST_MESSAGE__(message);
     })
   });
+  // Every answer of the shell is one call of this function, with the callback id as a string. It returns
+  // nothing, so that no value of the page's goes back to the shell as the script's result.
+  Object.defineProperty(window, __REPLY_NAME__, {
+    value: Object.freeze(function (id, value) {
+      const callback = window['_' + id];
+      if (callback) {
+        callback(value);
+      } else {
+        console.warn("[APPSHELL] Couldn't find callback id " + id + ' in window. This happens when the page is ' +
+                     'reloaded while the shell is still running an asynchronous operation.');
+      }
+    })
+  });
   __GLOBAL_API__
   __CORE__
   (function () {

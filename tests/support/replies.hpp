@@ -16,7 +16,7 @@ struct Reply {
 };
 
 inline std::optional<Reply> parse_reply(const std::string& script) {
-  static const std::regex form(R"re(^void\(window\["_(\d+)"\]\?window\["_\1"\]\((.*)\):console\.warn\()re");
+  static const std::regex form(R"re(^__APPSHELL_REPLY__\("(\d+)",([\s\S]*)\);$)re");
   std::smatch match;
   if (!std::regex_search(script, match, form)) return std::nullopt;
   std::string value = match[2];

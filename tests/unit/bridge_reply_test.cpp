@@ -49,17 +49,9 @@ TEST(ReplyEncoding, WrappedFormEscapesQuotesAndBackslashesOnce) {
   EXPECT_EQ(reply->value, value);
 }
 
-TEST(ReplyEncoding, ScriptWarnsWhenTheCallbackIsGone) {
-  const std::string script = bridge::reply_script(42, "null");
-  EXPECT_THAT(script, HasSubstr("window[\"_42\"]"));
-  EXPECT_THAT(script, HasSubstr("console.warn(\"[APPSHELL] Couldn't find callback id 42 in window."));
-}
-
-TEST(ReplyEncoding, ScriptIsTheCallOrTheWarningWordForWord) {
+TEST(ReplyEncoding, ScriptIsOneCallOfTheAnswerFunctionWithTheIdAsAString) {
   EXPECT_EQ(bridge::reply_script(18446744073709551615u, R"("it's")"),
-            "void(window[\"_18446744073709551615\"]?window[\"_18446744073709551615\"](\"it's\"):console.warn("
-            "\"[APPSHELL] Couldn't find callback id 18446744073709551615 in window. This happens when the page is "
-            "reloaded while the shell is still running an asynchronous operation.\"));");
+            "__APPSHELL_REPLY__(\"18446744073709551615\",\"it's\");");
 }
 
 TEST(Resolver, AnswersOnceAndSendsUnserializableValuesToTheErrorCallback) {

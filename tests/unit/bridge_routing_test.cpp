@@ -221,11 +221,11 @@ TEST(BridgeRouting, AccessGoesByThePageThatPostedNotByTheViewsAddress) {
   } cases[] = {
       // The view may already be on its way to another page while the last one still posts.
       {"the stranger posts while the site loads", site, from_stranger, message("go"),
-       "void(window[\"_8\"]?window[\"_8\"](\"Scope not defined for URL `https://elsewhere.example/`"},
+       "__APPSHELL_REPLY__(\"8\",\"Scope not defined for URL `https://elsewhere.example/`"},
       {"the site posts while a stranger loads", stranger, from_site, message("go"),
-       "void(window[\"_8\"]?window[\"_8\"](\"command go not found\")"},
+       "__APPSHELL_REPLY__(\"8\",\"command go not found\")"},
       {"an origin the engine made opaque", site, {std::nullopt, "data:text/html,x"}, message("go"),
-       "void(window[\"_8\"]?window[\"_8\"](\"Scope not defined for URL `data:text/html,x`"},
+       "__APPSHELL_REPLY__(\"8\",\"Scope not defined for URL `data:text/html,x`"},
       {"a text the engine held back as too long", site, from_site, std::nullopt,
        "console.error(\"JSON error: message longer than the limit of 67108864 bytes\");"},
   };
