@@ -24,32 +24,20 @@ constexpr const char* bridge_handler = "velmoraBridge";
 // their document; frames of other origins cannot reach the top document, so their posts never arrive.
 // Read in this world, the document's origin is the engine's own, out of reach of page scripts. It goes
 // along with each text, so that access is decided for the document that posted it, even while the view
-// is loading the next one. A text longer than the bridge reads stays behind: only the fact that there
-// was one crosses over. A page whose address has grown past its limit posts nothing at all, since WebKit
-// would carry the address along with every text.
+// is loading the next one: one string, the origin, a line break and the text (a serialized origin never
+// holds a line break), which crosses between the processes at less cost than an object. A text longer
+// than the bridge reads stays behind: the origin alone crosses over, to say that there was one. A page
+// whose address has grown past its limit posts nothing at all, since WebKit would carry the address
+// along with every text.
 std::string relay_script() {
   return "document.addEventListener('__appshell_ipc__', function (event) {"
          "  var text = event.detail;"
          "  if (typeof text !== 'string') return;"
          "  if (location.href.length > " + std::to_string(limits::max_sender_address_characters) + ") return;"
-         "  window.webkit.messageHandlers." + std::string(bridge_handler) + ".postMessage({"
-         "    origin: window.origin,"
-         "    text: text.length > " + std::to_string(limits::max_message_bytes) + " ? null : text"
-         "  });"
+         "  window.webkit.messageHandlers." + std::string(bridge_handler) + ".postMessage("
+         "    text.length > " + std::to_string(limits::max_message_bytes) + " ? window.origin :"
+         "    window.origin + '\\n' + text);"
          "}, true);";
-}
-
-// A string property of a message object, or nothing when it is missing or not a string.
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> text;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
-  if (value != nullptr) g_object_unref(value);
-  return text;
 }
 
 WindowEvent event_of(WindowEventKind kind) {
@@ -615,26 +603,25 @@ void WebWindow::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminatio
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
   JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(message)) return;
+  if (!jsc_value_is_string(message)) return;
+  // As bytes, with their length: a text may hold NUL characters, which a C string would end at.
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string_view posted(data, size);
+  const std::size_t line_break = posted.find('\n');
   PageSender sender;
-  const std::optional<std::string> origin = string_property(message, "origin");
-  sender.origin = page_origin_of(origin ? origin->c_str() : nullptr);
+  sender.origin = page_origin_of(std::string(posted.substr(0, line_break)).c_str());
   // For the texts that quote it, as far as they quote it, without copying an address a page has grown.
   const gchar* address = webkit_web_view_get_uri(window->view_);
   sender.url = shorten(address != nullptr ? address : "");
   auto keep = window->shared_from_this();
-  JSCValue* text = jsc_value_object_get_property(message, "text");
-  if (jsc_value_is_string(text)) {
-    // As bytes, with their length: a text may hold NUL characters, which a C string would end at.
-    GBytes* bytes = jsc_value_to_string_as_bytes(text);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    window->shell_.client().on_page_message(*window, sender, std::string_view(data, size));
-    g_bytes_unref(bytes);
-  } else if (jsc_value_is_null(text)) {
+  if (line_break == std::string_view::npos) {
     window->shell_.client().on_page_message(*window, sender, std::nullopt);
+  } else {
+    window->shell_.client().on_page_message(*window, sender, posted.substr(line_break + 1));
   }
-  g_object_unref(text);
+  g_bytes_unref(bytes);
 }
 
 }  // namespace velmora::platform::gtk
