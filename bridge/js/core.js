@@ -6,7 +6,12 @@
   }
 
   function transformCallback(callback, once) {
-    const identifier = uid();
+    // Ids are random, and a page that sends without waiting keeps tens of thousands of callbacks at once,
+    // where two draws of the same id are likely. An id that names a property the window already has (a
+    // callback still waiting for its answer, or the page's own) is drawn again, so that a callback is
+    // never replaced and every answer reaches its own request.
+    let identifier = uid();
+    while (('_' + identifier) in window) identifier = uid();
     const property = '_' + identifier;
     Object.defineProperty(window, property, {
       value: function (result) {

@@ -160,6 +160,25 @@ TEST(PageScripts, TransformCallbackRemovesAOnceCallbackBeforeCallingIt) {
   ])"));
 }
 
+TEST(PageScripts, TransformCallbackDrawsAgainAnIdTheWindowAlreadyHas) {
+  // The draws are fixed here: 7 twice, as when two callbacks of a flood draw the same id, and then 9, a
+  // property the page set itself.
+  const PageRun run = run_in_splash_page({R"JS(
+    const draws = [7, 7, 8, 9, 10];
+    window.crypto.getRandomValues = (array) => { array[0] = draws.shift(); return array; };
+    window._9 = 'the page\'s own';
+    const names = ['first', 'second', 'third'];
+    const ids = names.map((name) => __APPSHELL__.transformCallback(() => name, true));
+    delete window.crypto.getRandomValues;
+    return JSON.stringify({ ids, answers: ids.map((id) => window['_' + id]()), page: window._9 });
+  )JS"});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 1u);
+  EXPECT_EQ(run.answers[0], json::parse(R"({
+    "ids": [7, 8, 10], "answers": ["first", "second", "third"], "page": "the page's own"
+  })"));
+}
+
 TEST(PageScripts, InvokeLetsArgumentsOverrideTheEnvelopeAndInvokeGlobalDoesNot) {
   const PageRun run = run_in_splash_page({R"JS(
     const channel = capture();
