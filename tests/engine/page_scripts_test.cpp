@@ -25,7 +25,7 @@ constexpr const char* helpers = R"JS(
   const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
   // The bridge's own globals in creation order; the two UUID-named ones go by their role.
   const fixed = ['ipc', '__APPSHELL_POST_MESSAGE__', '__APPSHELL_METADATA__', '__APPSHELL_PATTERN__',
-                 '__APPSHELL_IPC__', '__APPSHELL__', '__APPSHELL_INVOKE__'];
+                 '__APPSHELL_IPC__', '__APPSHELL_REPLY__', '__APPSHELL__', '__APPSHELL_INVOKE__'];
   const role = (name) => !uuid.test(name) ? name : typeof window[name] === 'function' ? 'delivery' : 'registry';
   const bridgeGlobals = () =>
     Object.getOwnPropertyNames(window).filter((name) => fixed.includes(name) || uuid.test(name));
@@ -100,7 +100,8 @@ TEST(PageScripts, GlobalsComeIntoBeingInOrderWithTheirAttributes) {
         Object.values(object).every((value) => typeof value !== 'object' || deepFrozen(value));
     return JSON.stringify({
       before, after, attributes,
-      frozen: [Object.isFrozen(ipc), Object.isFrozen(__APPSHELL_IPC__), deepFrozen(__APPSHELL_PATTERN__)],
+      frozen: [Object.isFrozen(ipc), Object.isFrozen(__APPSHELL_IPC__), deepFrozen(__APPSHELL_PATTERN__),
+               Object.isFrozen(__APPSHELL_REPLY__)],
       pattern: __APPSHELL_PATTERN__,
       registryPrototype: Object.getPrototypeOf(registry()),
     });
@@ -109,8 +110,8 @@ TEST(PageScripts, GlobalsComeIntoBeingInOrderWithTheirAttributes) {
   ASSERT_EQ(run.answers.size(), 1u);
   const json& page = run.answers[0];
   const json order = {"ipc",          "__APPSHELL_POST_MESSAGE__", "__APPSHELL_METADATA__",
-                      "__APPSHELL_PATTERN__", "__APPSHELL_IPC__", "__APPSHELL__",
-                      "__APPSHELL_INVOKE__",  "delivery"};
+                      "__APPSHELL_PATTERN__", "__APPSHELL_IPC__", "__APPSHELL_REPLY__",
+                      "__APPSHELL__",         "__APPSHELL_INVOKE__",       "delivery"};
   EXPECT_EQ(page["before"], order);
   json with_registry = order;
   with_registry.push_back("registry");
@@ -128,6 +129,7 @@ TEST(PageScripts, GlobalsComeIntoBeingInOrderWithTheirAttributes) {
       {"__APPSHELL_POST_MESSAGE__", fixed},
       {"__APPSHELL_METADATA__", fixed},
       {"__APPSHELL_IPC__", fixed},
+      {"__APPSHELL_REPLY__", fixed},
       {"__APPSHELL__", assigned},
       {"__APPSHELL_INVOKE__", assigned},
       {"delivery", fixed},
@@ -136,7 +138,8 @@ TEST(PageScripts, GlobalsComeIntoBeingInOrderWithTheirAttributes) {
       {"windows", assigned},
   };
   for (const auto& c : cases) EXPECT_EQ(page["attributes"][c.name], c.attributes) << c.name;
-  EXPECT_EQ(page["frozen"], json({true, true, true})) << "ipc, __APPSHELL_IPC__, __APPSHELL_PATTERN__";
+  EXPECT_EQ(page["frozen"], json({true, true, true, true}))
+      << "ipc, __APPSHELL_IPC__, __APPSHELL_PATTERN__, __APPSHELL_REPLY__";
   EXPECT_EQ(page["pattern"], json({{"pattern", "brownfield"}}));
   EXPECT_TRUE(page["registryPrototype"].is_null());
 }
