@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "platform/window_command.hpp"
 
@@ -10,16 +11,14 @@ namespace velmora::platform {
 // The windowing systems a backend may find itself on.
 enum class WindowSystem { X11, Wayland, Other };
 
-// When a command runs into a limit: whatever it asks, or only when it asks for something (a flag set,
-// an attention request); clearing a flag asks for the state the window is in anyway.
-enum class LimitWhen { Always, WhenSet };
+// What a command asks of the windowing system that not every system grants a program.
+enum class WindowRequest { Placement, KeepAbove, SkipTaskbar, PointerWarp, Attention, CaptureProtection };
 
-// A window command that a windowing system does not let a program carry out, and the text a page gets
-// in place of a success that would have done nothing.
+// A request that a windowing system does not let a program make, and the text a page gets in place of
+// a success that would have done nothing.
 struct PortabilityLimit {
   WindowSystem system;
-  WindowOp op;
-  LimitWhen when;
+  WindowRequest request;
   std::string_view text;
 };
 
@@ -38,23 +37,46 @@ inline constexpr std::string_view x11_cannot_protect =
     "X11 does not let a program keep its windows out of screen captures";
 
 inline constexpr PortabilityLimit portability_limits[] = {
-    {WindowSystem::Wayland, WindowOp::SetPosition, LimitWhen::Always, cannot_place},
-    {WindowSystem::Wayland, WindowOp::Center, LimitWhen::Always, cannot_place},
-    {WindowSystem::Wayland, WindowOp::SetAlwaysOnTop, LimitWhen::WhenSet, cannot_keep_above},
-    {WindowSystem::Wayland, WindowOp::SetSkipTaskbar, LimitWhen::WhenSet, cannot_skip_taskbar},
-    {WindowSystem::Wayland, WindowOp::SetCursorPosition, LimitWhen::Always, cannot_warp_pointer},
-    {WindowSystem::Wayland, WindowOp::RequestUserAttention, LimitWhen::WhenSet, cannot_ask_attention},
-    {WindowSystem::Wayland, WindowOp::SetContentProtected, LimitWhen::WhenSet, wayland_cannot_protect},
-    {WindowSystem::X11, WindowOp::SetContentProtected, LimitWhen::WhenSet, x11_cannot_protect},
+    {WindowSystem::Wayland, WindowRequest::Placement, cannot_place},
+    {WindowSystem::Wayland, WindowRequest::KeepAbove, cannot_keep_above},
+    {WindowSystem::Wayland, WindowRequest::SkipTaskbar, cannot_skip_taskbar},
+    {WindowSystem::Wayland, WindowRequest::PointerWarp, cannot_warp_pointer},
+    {WindowSystem::Wayland, WindowRequest::Attention, cannot_ask_attention},
+    {WindowSystem::Wayland, WindowRequest::CaptureProtection, wayland_cannot_protect},
+    {WindowSystem::X11, WindowRequest::CaptureProtection, x11_cannot_protect},
 };
+
+// What the command asks of the windowing system, if it is something a system may refuse. Turning a
+// switch off or ceasing to ask for attention asks for the state the window is in anyway, so it asks
+// for nothing. Any thread.
+inline std::optional<WindowRequest> request_of(const WindowCommand& command) {
+  if (const auto* action = std::get_if<WindowAction>(&command)) {
+    if (*action == WindowAction::Center) return WindowRequest::Placement;
+  } else if (const auto* move = std::get_if<SetPosition>(&command)) {
+    return move->what == Moved::Window ? WindowRequest::Placement : WindowRequest::PointerWarp;
+  } else if (const auto* attention = std::get_if<RequestAttention>(&command)) {
+    if (attention->kind) return WindowRequest::Attention;
+  } else if (const auto* setting = std::get_if<SetSwitch>(&command); setting && setting->on) {
+    switch (setting->which) {
+      case WindowSwitch::AlwaysOnTop:
+        return WindowRequest::KeepAbove;
+      case WindowSwitch::SkipTaskbar:
+        return WindowRequest::SkipTaskbar;
+      case WindowSwitch::ContentProtected:
+        return WindowRequest::CaptureProtection;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 // The limit that stops this command on this windowing system, if there is one. Any thread.
 inline std::optional<std::string_view> portability_limit(WindowSystem system, const WindowCommand& command) {
-  const bool sets = command.flag || command.attention.has_value();
+  const auto request = request_of(command);
+  if (!request) return std::nullopt;
   for (const auto& limit : portability_limits) {
-    if (limit.system == system && limit.op == command.op && (limit.when == LimitWhen::Always || sets)) {
-      return limit.text;
-    }
+    if (limit.system == system && limit.request == *request) return limit.text;
   }
   return std::nullopt;
 }

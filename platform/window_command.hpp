@@ -57,31 +57,67 @@ enum class CursorIcon {
 
 enum class Theme { Light, Dark };
 
-// The operations a window carries out for pages, one per page command, in the pages' order.
-// The two maximize toggles are composed by the caller from IsMaximized, IsResizable, Maximize and
-// Unmaximize, so that every backend toggles the same way.
-enum class WindowOp {
+// Questions a window answers about itself, in the pages' order; they change nothing.
+enum class WindowQuery {
   ScaleFactor, InnerPosition, OuterPosition, InnerSize, OuterSize, IsFullscreen, IsMinimized, IsMaximized,
   IsFocused, IsDecorated, IsResizable, IsMaximizable, IsMinimizable, IsClosable, IsVisible, Title,
   CurrentMonitor, PrimaryMonitor, AvailableMonitors, Theme,
-  Center, RequestUserAttention, SetResizable, SetMaximizable, SetMinimizable, SetClosable, SetTitle, Maximize,
-  Unmaximize, ToggleMaximize, Minimize, Unminimize, Show, Hide, Close, SetDecorations, SetAlwaysOnTop,
-  SetContentProtected, SetSize, SetMinSize, SetMaxSize, SetPosition, SetFullscreen, SetFocus, SetIcon,
-  SetSkipTaskbar, SetCursorGrab, SetCursorVisible, SetCursorIcon, SetCursorPosition, SetIgnoreCursorEvents,
+};
+
+// Changes that take no argument. The two maximize toggles are composed by the caller from the
+// IsMaximized and IsResizable queries and Maximize and Unmaximize, so that every backend toggles the
+// same way.
+enum class WindowAction {
+  Center, Maximize, Unmaximize, ToggleMaximize, Minimize, Unminimize, Show, Hide, Close, SetFocus,
   StartDragging, Print, ToggleMaximizeIfResizable,
 };
 
-// One operation with its argument; only the member the operation reads is set.
-struct WindowCommand {
-  WindowOp op = WindowOp::ScaleFactor;
-  bool flag = false;                           // the boolean setters
-  std::string text;                            // SetTitle
-  std::optional<SizeArgument> size;            // SetSize; SetMinSize and SetMaxSize (none: no limit)
-  std::optional<PositionArgument> position;    // SetPosition, SetCursorPosition
-  std::optional<AttentionKind> attention;      // RequestUserAttention (none: stop asking)
-  std::optional<Icon> icon;                    // SetIcon
-  CursorIcon cursor = CursorIcon::Default;     // SetCursorIcon
+// The window's on/off settings a page may turn.
+enum class WindowSwitch {
+  Resizable, Maximizable, Minimizable, Closable, Decorations, AlwaysOnTop, ContentProtected, Fullscreen,
+  SkipTaskbar, CursorGrab, CursorVisible, IgnoreCursorEvents,
 };
+struct SetSwitch {
+  WindowSwitch which = WindowSwitch::Resizable;
+  bool on = false;
+};
+
+struct SetTitle {
+  std::string text;
+};
+
+struct SetSize {
+  SizeArgument size;
+};
+
+enum class SizeBound { Min, Max };
+struct SetSizeBound {
+  SizeBound which = SizeBound::Min;
+  std::optional<SizeArgument> size;  // none: no bound
+};
+
+// What a position moves: the window, or the pointer inside the window.
+enum class Moved { Window, Pointer };
+struct SetPosition {
+  Moved what = Moved::Window;
+  PositionArgument position;
+};
+
+struct RequestAttention {
+  std::optional<AttentionKind> kind;  // none: stop asking
+};
+
+struct SetIcon {
+  Icon icon;
+};
+
+struct SetCursorIcon {
+  CursorIcon cursor = CursorIcon::Default;
+};
+
+// One page command for a window, with exactly the argument it takes: a question, or a change.
+using WindowCommand = std::variant<WindowQuery, WindowAction, SetSwitch, SetTitle, SetSize, SetSizeBound,
+                                   SetPosition, RequestAttention, SetIcon, SetCursorIcon>;
 
 // What an operation answers: nothing for setters and actions, the getter's value otherwise.
 using WindowValue = std::variant<std::monostate, bool, double, std::string, PhysicalSize, PhysicalPosition,

@@ -19,26 +19,22 @@ void check(const platform::Status& status) {
   if (!status) platform::fatal(status.error());
 }
 
-bool ask(platform::Window& window, platform::WindowOp op) {
-  platform::WindowCommand command;
-  command.op = op;
-  const auto answer = window.perform(command);
+bool ask(platform::Window& window, platform::WindowQuery question) {
+  const auto answer = window.perform(question);
   if (!answer) platform::fatal(answer.error());
   return std::get<bool>(*answer);
 }
 
-void carry_out(platform::Window& window, platform::WindowOp op) {
-  platform::WindowCommand command;
-  command.op = op;
-  if (const auto done = window.perform(command); !done) platform::fatal(done.error());
+void carry_out(platform::Window& window, platform::WindowAction action) {
+  if (const auto done = window.perform(action); !done) platform::fatal(done.error());
 }
 
 // A minimized window counts as visible, but the user who asks for it wants to see it: it is restored
 // as well as shown, and brought forward.
 void show(platform::Window& main, bool focus) {
-  const bool minimized = ask(main, platform::WindowOp::IsMinimized);
+  const bool minimized = ask(main, platform::WindowQuery::IsMinimized);
   check(main.show());
-  if (minimized) carry_out(main, platform::WindowOp::Unminimize);
+  if (minimized) carry_out(main, platform::WindowAction::Unminimize);
   if (focus || minimized) check(main.set_focus());
 }
 
@@ -81,7 +77,7 @@ void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event) {
     case platform::TrayEventKind::LeftClick: {
       const auto visible = main->is_visible();
       if (!visible) platform::fatal(visible.error());
-      if (*visible && !ask(*main, platform::WindowOp::IsMinimized)) {
+      if (*visible && !ask(*main, platform::WindowQuery::IsMinimized)) {
         check(main->hide());
       } else {
         show(*main, true);

@@ -35,25 +35,21 @@ Answer answer_of(tl::expected<platform::WindowValue, std::string> value) {
   return answer_json(TRY(std::move(value)));
 }
 
-platform::WindowCommand plain(platform::WindowOp op) {
-  platform::WindowCommand command;
-  command.op = op;
-  return command;
-}
-
 // Main thread. The maximize toggles are built here from the window's own operations.
 Answer carry_out(platform::Window& window, const platform::WindowCommand& command) {
-  using platform::WindowOp;
-  if (command.op != WindowOp::ToggleMaximize && command.op != WindowOp::ToggleMaximizeIfResizable) {
+  using platform::WindowAction;
+  using platform::WindowQuery;
+  const auto* action = std::get_if<WindowAction>(&command);
+  if (!action || (*action != WindowAction::ToggleMaximize && *action != WindowAction::ToggleMaximizeIfResizable)) {
     return answer_of(window.perform(command));
   }
-  if (command.op == WindowOp::ToggleMaximizeIfResizable) {
-    auto resizable = TRY(window.perform(plain(WindowOp::IsResizable)));
+  if (*action == WindowAction::ToggleMaximizeIfResizable) {
+    auto resizable = TRY(window.perform(WindowQuery::IsResizable));
     if (!std::get<bool>(resizable)) return nullptr;
   }
-  auto maximized = TRY(window.perform(plain(WindowOp::IsMaximized)));
-  const WindowOp next = std::get<bool>(maximized) ? WindowOp::Unmaximize : WindowOp::Maximize;
-  return answer_of(window.perform(plain(next)));
+  auto maximized = TRY(window.perform(WindowQuery::IsMaximized));
+  const WindowAction next = std::get<bool>(maximized) ? WindowAction::Unmaximize : WindowAction::Maximize;
+  return answer_of(window.perform(next));
 }
 
 Read<Task> read_manage(const nlohmann::json& data, const Call& call) {

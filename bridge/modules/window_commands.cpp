@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -13,63 +15,67 @@
 
 namespace velmora::bridge::modules {
 
-using platform::WindowOp;
+using platform::Moved;
+using platform::SizeBound;
+using platform::WindowAction;
+using platform::WindowQuery;
+using platform::WindowSwitch;
 
 const std::array<WindowCommandName, 54> window_command_names = {{
-    {"scaleFactor", WindowOp::ScaleFactor, PayloadKind::None},
-    {"innerPosition", WindowOp::InnerPosition, PayloadKind::None},
-    {"outerPosition", WindowOp::OuterPosition, PayloadKind::None},
-    {"innerSize", WindowOp::InnerSize, PayloadKind::None},
-    {"outerSize", WindowOp::OuterSize, PayloadKind::None},
-    {"isFullscreen", WindowOp::IsFullscreen, PayloadKind::None},
-    {"isMinimized", WindowOp::IsMinimized, PayloadKind::None},
-    {"isMaximized", WindowOp::IsMaximized, PayloadKind::None},
-    {"isFocused", WindowOp::IsFocused, PayloadKind::None},
-    {"isDecorated", WindowOp::IsDecorated, PayloadKind::None},
-    {"isResizable", WindowOp::IsResizable, PayloadKind::None},
-    {"isMaximizable", WindowOp::IsMaximizable, PayloadKind::None},
-    {"isMinimizable", WindowOp::IsMinimizable, PayloadKind::None},
-    {"isClosable", WindowOp::IsClosable, PayloadKind::None},
-    {"isVisible", WindowOp::IsVisible, PayloadKind::None},
-    {"title", WindowOp::Title, PayloadKind::None},
-    {"currentMonitor", WindowOp::CurrentMonitor, PayloadKind::None},
-    {"primaryMonitor", WindowOp::PrimaryMonitor, PayloadKind::None},
-    {"availableMonitors", WindowOp::AvailableMonitors, PayloadKind::None},
-    {"theme", WindowOp::Theme, PayloadKind::None},
-    {"center", WindowOp::Center, PayloadKind::None},
-    {"requestUserAttention", WindowOp::RequestUserAttention, PayloadKind::Attention},
-    {"setResizable", WindowOp::SetResizable, PayloadKind::Bool},
-    {"setMaximizable", WindowOp::SetMaximizable, PayloadKind::Bool},
-    {"setMinimizable", WindowOp::SetMinimizable, PayloadKind::Bool},
-    {"setClosable", WindowOp::SetClosable, PayloadKind::Bool},
-    {"setTitle", WindowOp::SetTitle, PayloadKind::Title},
-    {"maximize", WindowOp::Maximize, PayloadKind::None},
-    {"unmaximize", WindowOp::Unmaximize, PayloadKind::None},
-    {"toggleMaximize", WindowOp::ToggleMaximize, PayloadKind::None},
-    {"minimize", WindowOp::Minimize, PayloadKind::None},
-    {"unminimize", WindowOp::Unminimize, PayloadKind::None},
-    {"show", WindowOp::Show, PayloadKind::None},
-    {"hide", WindowOp::Hide, PayloadKind::None},
-    {"close", WindowOp::Close, PayloadKind::None},
-    {"setDecorations", WindowOp::SetDecorations, PayloadKind::Bool},
-    {"setAlwaysOnTop", WindowOp::SetAlwaysOnTop, PayloadKind::Bool},
-    {"setContentProtected", WindowOp::SetContentProtected, PayloadKind::Bool},
-    {"setSize", WindowOp::SetSize, PayloadKind::Size},
-    {"setMinSize", WindowOp::SetMinSize, PayloadKind::OptionalSize},
-    {"setMaxSize", WindowOp::SetMaxSize, PayloadKind::OptionalSize},
-    {"setPosition", WindowOp::SetPosition, PayloadKind::Position},
-    {"setFullscreen", WindowOp::SetFullscreen, PayloadKind::Bool},
-    {"setFocus", WindowOp::SetFocus, PayloadKind::None},
-    {"setIcon", WindowOp::SetIcon, PayloadKind::Icon},
-    {"setSkipTaskbar", WindowOp::SetSkipTaskbar, PayloadKind::Bool},
-    {"setCursorGrab", WindowOp::SetCursorGrab, PayloadKind::Bool},
-    {"setCursorVisible", WindowOp::SetCursorVisible, PayloadKind::Bool},
-    {"setCursorIcon", WindowOp::SetCursorIcon, PayloadKind::Cursor},
-    {"setCursorPosition", WindowOp::SetCursorPosition, PayloadKind::Position},
-    {"setIgnoreCursorEvents", WindowOp::SetIgnoreCursorEvents, PayloadKind::Bool},
-    {"startDragging", WindowOp::StartDragging, PayloadKind::None},
-    {"print", WindowOp::Print, PayloadKind::None},
-    {"__toggleMaximize", WindowOp::ToggleMaximizeIfResizable, PayloadKind::None},
+    {"scaleFactor", WindowQuery::ScaleFactor},
+    {"innerPosition", WindowQuery::InnerPosition},
+    {"outerPosition", WindowQuery::OuterPosition},
+    {"innerSize", WindowQuery::InnerSize},
+    {"outerSize", WindowQuery::OuterSize},
+    {"isFullscreen", WindowQuery::IsFullscreen},
+    {"isMinimized", WindowQuery::IsMinimized},
+    {"isMaximized", WindowQuery::IsMaximized},
+    {"isFocused", WindowQuery::IsFocused},
+    {"isDecorated", WindowQuery::IsDecorated},
+    {"isResizable", WindowQuery::IsResizable},
+    {"isMaximizable", WindowQuery::IsMaximizable},
+    {"isMinimizable", WindowQuery::IsMinimizable},
+    {"isClosable", WindowQuery::IsClosable},
+    {"isVisible", WindowQuery::IsVisible},
+    {"title", WindowQuery::Title},
+    {"currentMonitor", WindowQuery::CurrentMonitor},
+    {"primaryMonitor", WindowQuery::PrimaryMonitor},
+    {"availableMonitors", WindowQuery::AvailableMonitors},
+    {"theme", WindowQuery::Theme},
+    {"center", WindowAction::Center},
+    {"requestUserAttention", platform::RequestAttention{}},
+    {"setResizable", platform::SetSwitch{WindowSwitch::Resizable, false}},
+    {"setMaximizable", platform::SetSwitch{WindowSwitch::Maximizable, false}},
+    {"setMinimizable", platform::SetSwitch{WindowSwitch::Minimizable, false}},
+    {"setClosable", platform::SetSwitch{WindowSwitch::Closable, false}},
+    {"setTitle", platform::SetTitle{}},
+    {"maximize", WindowAction::Maximize},
+    {"unmaximize", WindowAction::Unmaximize},
+    {"toggleMaximize", WindowAction::ToggleMaximize},
+    {"minimize", WindowAction::Minimize},
+    {"unminimize", WindowAction::Unminimize},
+    {"show", WindowAction::Show},
+    {"hide", WindowAction::Hide},
+    {"close", WindowAction::Close},
+    {"setDecorations", platform::SetSwitch{WindowSwitch::Decorations, false}},
+    {"setAlwaysOnTop", platform::SetSwitch{WindowSwitch::AlwaysOnTop, false}},
+    {"setContentProtected", platform::SetSwitch{WindowSwitch::ContentProtected, false}},
+    {"setSize", platform::SetSize{}},
+    {"setMinSize", platform::SetSizeBound{SizeBound::Min, std::nullopt}},
+    {"setMaxSize", platform::SetSizeBound{SizeBound::Max, std::nullopt}},
+    {"setPosition", platform::SetPosition{Moved::Window, {}}},
+    {"setFullscreen", platform::SetSwitch{WindowSwitch::Fullscreen, false}},
+    {"setFocus", WindowAction::SetFocus},
+    {"setIcon", platform::SetIcon{}},
+    {"setSkipTaskbar", platform::SetSwitch{WindowSwitch::SkipTaskbar, false}},
+    {"setCursorGrab", platform::SetSwitch{WindowSwitch::CursorGrab, false}},
+    {"setCursorVisible", platform::SetSwitch{WindowSwitch::CursorVisible, false}},
+    {"setCursorIcon", platform::SetCursorIcon{}},
+    {"setCursorPosition", platform::SetPosition{Moved::Pointer, {}}},
+    {"setIgnoreCursorEvents", platform::SetSwitch{WindowSwitch::IgnoreCursorEvents, false}},
+    {"startDragging", WindowAction::StartDragging},
+    {"print", WindowAction::Print},
+    {"__toggleMaximize", WindowAction::ToggleMaximizeIfResizable},
 }};
 
 namespace {
@@ -203,39 +209,76 @@ const WindowCommandName* find_command(const std::string& type) {
   return nullptr;
 }
 
-Read<platform::WindowCommand> with_payload(platform::WindowCommand command, PayloadKind kind,
-                                           const nlohmann::json& payload) {
-  std::optional<std::string> failure;
-  switch (kind) {
-    case PayloadKind::None:
-      break;
-    case PayloadKind::Bool:
-      failure = store(bool_value(payload), command.flag);
-      break;
-    case PayloadKind::Title:
-      failure = store(string_value(payload).map(window_title), command.text);
-      break;
-    case PayloadKind::OptionalSize:
-      if (payload.is_null()) break;
-      [[fallthrough]];
-    case PayloadKind::Size:
-      failure = store(size_argument(payload), command.size);
-      break;
-    case PayloadKind::Position:
-      failure = store(position_argument(payload), command.position);
-      break;
-    case PayloadKind::Attention:
-      failure = store(attention_argument(payload), command.attention);
-      break;
-    case PayloadKind::Icon:
-      failure = store(icon_argument(payload), command.icon);
-      break;
-    case PayloadKind::Cursor:
-      failure = store(string_value(payload).map(cursor_of), command.cursor);
-      break;
+// Fills in a command's argument from the page's payload.
+struct ArgumentReader {
+  const nlohmann::json& payload;
+
+  Read<platform::WindowCommand> operator()(WindowQuery query) const { return query; }
+  Read<platform::WindowCommand> operator()(WindowAction action) const { return action; }
+  Read<platform::WindowCommand> operator()(platform::SetSwitch command) const {
+    command.on = TRY(bool_value(payload));
+    return command;
   }
-  if (failure) return tl::unexpected(std::move(*failure));
-  return command;
+  Read<platform::WindowCommand> operator()(platform::SetTitle command) const {
+    command.text = window_title(TRY(string_value(payload)));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::SetSize command) const {
+    command.size = TRY(size_argument(payload));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::SetSizeBound command) const {
+    // Null lifts the bound.
+    if (!payload.is_null()) command.size = TRY(size_argument(payload));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::SetPosition command) const {
+    command.position = TRY(position_argument(payload));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::RequestAttention command) const {
+    command.kind = TRY(attention_argument(payload));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::SetIcon command) const {
+    command.icon = TRY(icon_argument(payload));
+    return command;
+  }
+  Read<platform::WindowCommand> operator()(platform::SetCursorIcon command) const {
+    command.cursor = cursor_of(TRY(string_value(payload)));
+    return command;
+  }
+};
+
+bool takes_payload(const platform::WindowCommand& command) {
+  return !std::holds_alternative<WindowQuery>(command) && !std::holds_alternative<WindowAction>(command);
+}
+
+// Lifting a size bound and ceasing to ask for attention may be sent without a payload at all.
+bool payload_may_be_absent(const platform::WindowCommand& command) {
+  return std::holds_alternative<platform::SetSizeBound>(command) ||
+         std::holds_alternative<platform::RequestAttention>(command);
+}
+
+// The same operation: the same alternative and, where one alternative covers several operations, the
+// same one of them.
+bool same_operation(const platform::WindowCommand& a, const platform::WindowCommand& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&b](const auto& first) {
+        using T = std::decay_t<decltype(first)>;
+        const T& second = std::get<T>(b);
+        if constexpr (std::is_enum_v<T>) {
+          return first == second;
+        } else if constexpr (std::is_same_v<T, platform::SetSwitch> || std::is_same_v<T, platform::SetSizeBound>) {
+          return first.which == second.which;
+        } else if constexpr (std::is_same_v<T, platform::SetPosition>) {
+          return first.what == second.what;
+        } else {
+          return true;
+        }
+      },
+      a);
 }
 
 std::vector<std::string_view> command_names() {
@@ -273,21 +316,26 @@ std::string window_title(std::string_view text) {
 Read<platform::WindowCommand> read_window_command(const nlohmann::json& cmd) {
   TRY(object_of(cmd, "internally tagged enum WindowManagerCmd"));
   auto type = TRY(string_field(cmd, "type"));
-  const WindowCommandName* command = find_command(type);
-  if (!command) {
+  const WindowCommandName* entry = find_command(type);
+  if (!entry) {
     static const std::vector<std::string_view> names = command_names();
     return tl::unexpected(unknown_variant(type, names));
   }
-  platform::WindowCommand result;
-  result.op = command->op;
-  if (command->payload == PayloadKind::None) return result;
+  const platform::WindowCommand& command = entry->command;
+  if (!takes_payload(command)) return command;
   const auto payload = cmd.find("payload");
-  const bool may_be_absent = command->payload == PayloadKind::OptionalSize || command->payload == PayloadKind::Attention;
   if (payload == cmd.end()) {
-    if (may_be_absent) return result;
+    if (payload_may_be_absent(command)) return command;
     return tl::unexpected(std::string("missing field `payload`"));
   }
-  return with_payload(std::move(result), command->payload, *payload);
+  return std::visit(ArgumentReader{*payload}, command);
+}
+
+std::string_view window_command_name(const platform::WindowCommand& command) {
+  for (const auto& entry : window_command_names) {
+    if (same_operation(entry.command, command)) return entry.name;
+  }
+  return {};
 }
 
 nlohmann::json answer_json(const platform::WindowValue& value) {

@@ -18,17 +18,18 @@ namespace velmora::bridge::modules {
 inline constexpr double max_window_extent = 32767;
 inline constexpr double min_window_coordinate = -32768;
 
-// What a window command takes as its payload.
-enum class PayloadKind { None, Bool, Title, Size, OptionalSize, Position, Attention, Icon, Cursor };
-
+// A page's name for a window command, and the command it stands for with an empty argument, which
+// the reader fills in from the page's payload.
 struct WindowCommandName {
   std::string_view name;
-  platform::WindowOp op;
-  PayloadKind payload;
+  platform::WindowCommand command;
 };
 
 // Every window command name pages may send, in the pages' order.
 extern const std::array<WindowCommandName, 54> window_command_names;
+
+// The page's name for the operation `command` carries out, whatever its argument; empty for none.
+std::string_view window_command_name(const platform::WindowCommand& command);
 
 // A page's title as the window shows it: a NUL, which would end the title early, shows as U+FFFD, and a
 // title longer than the window system should carry is cut between characters and ends in an ellipsis.

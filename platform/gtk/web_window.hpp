@@ -78,8 +78,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
   // Page commands, kept in window_operations.cpp.
-  tl::expected<WindowValue, std::string> query(const WindowCommand& command) const;
-  Status apply(const WindowCommand& command);
+  tl::expected<WindowValue, std::string> query(WindowQuery question) const;
+  Status apply(const WindowCommand& change);
+  Status act(WindowAction action);
+  Status turn(WindowSwitch which, bool on);
   void apply_size_hints();
   void apply_functions();
   void apply_cursor();

@@ -1,6 +1,8 @@
 // Page commands carried out on the GTK window.
 #include <cmath>
+#include <variant>
 
+#include "base/overloaded.hpp"
 #include "base/try.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/web_window.hpp"
@@ -13,6 +15,7 @@ namespace {
 constexpr const char* grab_failed = "the pointer could not be grabbed";
 constexpr const char* no_pointer = "there is no pointer to drag the window with";
 constexpr const char* no_pointer_to_move = "there is no pointer to move";
+constexpr const char* not_an_operation = "not an operation of the window";
 
 // CSS cursor names, in the order of CursorIcon.
 constexpr const char* cursor_css_names[] = {
@@ -51,37 +54,37 @@ int WebWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(win
 tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   if (auto limit = portability_limit(window_system(), command)) return tl::unexpected(std::string(*limit));
-  if (command.op <= WindowOp::Theme) return query(command);
+  if (const auto* question = std::get_if<WindowQuery>(&command)) return query(*question);
   TRY(apply(command));
   return std::monostate{};
 }
 
-tl::expected<WindowValue, std::string> WebWindow::query(const WindowCommand& command) const {
+tl::expected<WindowValue, std::string> WebWindow::query(WindowQuery question) const {
   GtkWidget* widget = GTK_WIDGET(window_);
   GdkWindow* gdk = gtk_widget_get_window(widget);
   const int factor = scale();
   const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
-  switch (command.op) {
-    case WindowOp::ScaleFactor:
+  switch (question) {
+    case WindowQuery::ScaleFactor:
       return static_cast<double>(factor);
-    case WindowOp::InnerPosition: {
+    case WindowQuery::InnerPosition: {
       int x = 0;
       int y = 0;
       if (gdk) gdk_window_get_origin(gdk, &x, &y);
       return PhysicalPosition{x * factor, y * factor};
     }
-    case WindowOp::OuterPosition: {
+    case WindowQuery::OuterPosition: {
       GdkRectangle frame{};
       if (gdk) gdk_window_get_frame_extents(gdk, &frame);
       return PhysicalPosition{frame.x * factor, frame.y * factor};
     }
-    case WindowOp::InnerSize: {
+    case WindowQuery::InnerSize: {
       int width = 0;
       int height = 0;
       gtk_window_get_size(window_, &width, &height);
       return physical_size(width, height, factor);
     }
-    case WindowOp::OuterSize: {
+    case WindowQuery::OuterSize: {
       int width = 0;
       int height = 0;
       gtk_window_get_size(window_, &width, &height);
@@ -93,40 +96,40 @@ tl::expected<WindowValue, std::string> WebWindow::query(const WindowCommand& com
       }
       return physical_size(width, height, factor);
     }
-    case WindowOp::IsFullscreen:
+    case WindowQuery::IsFullscreen:
       return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    case WindowOp::IsMinimized:
+    case WindowQuery::IsMinimized:
       return minimized();
-    case WindowOp::IsMaximized:
+    case WindowQuery::IsMaximized:
       return gtk_window_is_maximized(window_) != FALSE;
-    case WindowOp::IsFocused:
+    case WindowQuery::IsFocused:
       return gtk_window_is_active(window_) != FALSE;
-    case WindowOp::IsDecorated:
+    case WindowQuery::IsDecorated:
       return gtk_window_get_decorated(window_) != FALSE;
-    case WindowOp::IsResizable:
+    case WindowQuery::IsResizable:
       return gtk_window_get_resizable(window_) != FALSE;
-    case WindowOp::IsMaximizable:
+    case WindowQuery::IsMaximizable:
       return maximizable_;
-    case WindowOp::IsMinimizable:
+    case WindowQuery::IsMinimizable:
       return minimizable_;
-    case WindowOp::IsClosable:
+    case WindowQuery::IsClosable:
       return gtk_window_get_deletable(window_) != FALSE;
-    case WindowOp::IsVisible:
+    case WindowQuery::IsVisible:
       return gtk_widget_get_visible(widget) != FALSE;
-    case WindowOp::Title: {
+    case WindowQuery::Title: {
       const char* title = gtk_window_get_title(window_);
       return std::string(title ? title : "");
     }
-    case WindowOp::CurrentMonitor: {
+    case WindowQuery::CurrentMonitor: {
       GdkDisplay* display = gtk_widget_get_display(widget);
       GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
       return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
     }
-    case WindowOp::PrimaryMonitor: {
+    case WindowQuery::PrimaryMonitor: {
       GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(widget));
       return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
     }
-    case WindowOp::AvailableMonitors: {
+    case WindowQuery::AvailableMonitors: {
       GdkDisplay* display = gtk_widget_get_display(widget);
       std::vector<Monitor> monitors;
       for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -134,152 +137,171 @@ tl::expected<WindowValue, std::string> WebWindow::query(const WindowCommand& com
       }
       return monitors;
     }
-    case WindowOp::Theme: {
+    case WindowQuery::Theme: {
       if (record_.theme) return *record_.theme == "Dark" ? Theme::Dark : Theme::Light;
       return GtkShell::system_prefers_dark() ? Theme::Dark : Theme::Light;
     }
-    default:
-      return tl::unexpected(std::string("not a query"));
   }
+  return tl::unexpected(std::string(not_an_operation));
 }
 
-Status WebWindow::apply(const WindowCommand& command) {
-  GtkWidget* widget = GTK_WIDGET(window_);
+Status WebWindow::apply(const WindowCommand& change) {
   const int factor = scale();
-  switch (command.op) {
-    case WindowOp::Center:
+  return std::visit(
+      base::Overloaded{
+          [](WindowQuery) -> Status { return tl::unexpected(std::string(not_an_operation)); },
+          [this](WindowAction action) { return act(action); },
+          [this](const SetSwitch& setting) { return turn(setting.which, setting.on); },
+          [this](const SetTitle& title) -> Status {
+            gtk_window_set_title(window_, title.text.c_str());
+            return {};
+          },
+          [this, factor](const SetSize& resize) -> Status {
+            const auto& size = resize.size;
+            gtk_window_resize(window_, std::max(1, logical(size.width, size.unit, factor)),
+                              std::max(1, logical(size.height, size.unit, factor)));
+            return {};
+          },
+          [this, factor](const SetSizeBound& bound) -> Status {
+            std::optional<double> width;
+            std::optional<double> height;
+            if (bound.size) {
+              width = logical(bound.size->width, bound.size->unit, factor);
+              height = logical(bound.size->height, bound.size->unit, factor);
+            }
+            (bound.which == SizeBound::Min ? min_width_ : max_width_) = width;
+            (bound.which == SizeBound::Min ? min_height_ : max_height_) = height;
+            apply_size_hints();
+            return {};
+          },
+          [this, factor](const SetPosition& move) -> Status {
+            if (move.what == Moved::Pointer) return warp_cursor(move.position);
+            const auto& position = move.position;
+            gtk_window_move(window_, logical(position.x, position.unit, factor),
+                            logical(position.y, position.unit, factor));
+            return {};
+          },
+          [this](const RequestAttention& attention) -> Status {
+            // X11 has one kind of attention request, the urgency hint; none withdraws it.
+            gtk_window_set_urgency_hint(window_, attention.kind.has_value());
+            return {};
+          },
+          [this](const SetIcon& change) -> Status {
+            const Icon& icon = change.icon;
+            GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+            GdkPixbuf* pixbuf =
+                gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                          static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+            g_bytes_unref(bytes);
+            gtk_window_set_icon(window_, pixbuf);
+            g_object_unref(pixbuf);
+            return {};
+          },
+          [this](const SetCursorIcon& change) -> Status {
+            cursor_ = change.cursor;
+            apply_cursor();
+            return {};
+          },
+      },
+      change);
+}
+
+Status WebWindow::act(WindowAction action) {
+  switch (action) {
+    case WindowAction::Center:
       center_on_monitor();
-      break;
-    case WindowOp::RequestUserAttention:
-      // X11 has one kind of attention request, the urgency hint; none withdraws it.
-      gtk_window_set_urgency_hint(window_, command.attention.has_value());
-      break;
-    case WindowOp::SetResizable:
-      gtk_window_set_resizable(window_, command.flag);
-      break;
-    case WindowOp::SetMaximizable:
-      maximizable_ = command.flag;
-      apply_functions();
-      break;
-    case WindowOp::SetMinimizable:
-      minimizable_ = command.flag;
-      apply_functions();
-      break;
-    case WindowOp::SetClosable:
-      gtk_window_set_deletable(window_, command.flag);
-      apply_functions();
-      break;
-    case WindowOp::SetTitle:
-      gtk_window_set_title(window_, command.text.c_str());
-      break;
-    case WindowOp::Maximize:
+      return {};
+    case WindowAction::Maximize:
       gtk_window_maximize(window_);
-      break;
-    case WindowOp::Unmaximize:
+      return {};
+    case WindowAction::Unmaximize:
       gtk_window_unmaximize(window_);
-      break;
-    case WindowOp::Minimize:
+      return {};
+    case WindowAction::Minimize:
       gtk_window_iconify(window_);
-      break;
-    case WindowOp::Unminimize:
+      return {};
+    case WindowAction::Unminimize:
       gtk_window_deiconify(window_);
       // The window manager confirms later; until then a focus request must not take the window for
       // minimized and do nothing.
       minimized_ = false;
-      break;
-    case WindowOp::Show:
+      return {};
+    case WindowAction::Show:
       return show();
-    case WindowOp::Hide:
+    case WindowAction::Hide:
       return hide();
-    case WindowOp::Close:
+    case WindowAction::Close:
       return close();
-    case WindowOp::SetDecorations:
-      gtk_window_set_decorated(window_, command.flag);
+    case WindowAction::SetFocus:
+      return set_focus();
+    case WindowAction::StartDragging:
+      if (!begin_move_drag()) return tl::unexpected(std::string(no_pointer));
+      return {};
+    case WindowAction::Print:
+      print_page();
+      return {};
+    case WindowAction::ToggleMaximize:
+    case WindowAction::ToggleMaximizeIfResizable:
+      // The toggles are composed by the caller from the window's own operations.
       break;
-    case WindowOp::SetAlwaysOnTop:
-      gtk_window_set_keep_above(window_, command.flag);
-      break;
-    case WindowOp::SetContentProtected:
+  }
+  return tl::unexpected(std::string(not_an_operation));
+}
+
+Status WebWindow::turn(WindowSwitch which, bool on) {
+  switch (which) {
+    case WindowSwitch::Resizable:
+      gtk_window_set_resizable(window_, on);
+      return {};
+    case WindowSwitch::Maximizable:
+      maximizable_ = on;
+      apply_functions();
+      return {};
+    case WindowSwitch::Minimizable:
+      minimizable_ = on;
+      apply_functions();
+      return {};
+    case WindowSwitch::Closable:
+      gtk_window_set_deletable(window_, on);
+      apply_functions();
+      return {};
+    case WindowSwitch::Decorations:
+      gtk_window_set_decorated(window_, on);
+      return {};
+    case WindowSwitch::AlwaysOnTop:
+      gtk_window_set_keep_above(window_, on);
+      return {};
+    case WindowSwitch::ContentProtected:
       // X11 has no way to keep a window out of screen captures.
-      break;
-    case WindowOp::SetSize: {
-      const auto& size = *command.size;
-      gtk_window_resize(window_, std::max(1, logical(size.width, size.unit, factor)),
-                        std::max(1, logical(size.height, size.unit, factor)));
-      break;
-    }
-    case WindowOp::SetMinSize:
-    case WindowOp::SetMaxSize: {
-      std::optional<double> width;
-      std::optional<double> height;
-      if (command.size) {
-        width = logical(command.size->width, command.size->unit, factor);
-        height = logical(command.size->height, command.size->unit, factor);
-      }
-      (command.op == WindowOp::SetMinSize ? min_width_ : max_width_) = width;
-      (command.op == WindowOp::SetMinSize ? min_height_ : max_height_) = height;
-      apply_size_hints();
-      break;
-    }
-    case WindowOp::SetPosition: {
-      const auto& position = *command.position;
-      gtk_window_move(window_, logical(position.x, position.unit, factor), logical(position.y, position.unit, factor));
-      break;
-    }
-    case WindowOp::SetFullscreen:
-      if (command.flag) {
+      return {};
+    case WindowSwitch::Fullscreen:
+      if (on) {
         gtk_window_fullscreen(window_);
       } else {
         gtk_window_unfullscreen(window_);
       }
-      break;
-    case WindowOp::SetFocus:
-      return set_focus();
-    case WindowOp::SetIcon: {
-      const Icon& icon = *command.icon;
-      GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                    static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-      g_bytes_unref(bytes);
-      gtk_window_set_icon(window_, pixbuf);
-      g_object_unref(pixbuf);
-      break;
-    }
-    case WindowOp::SetSkipTaskbar:
-      gtk_window_set_skip_taskbar_hint(window_, command.flag);
-      gtk_window_set_skip_pager_hint(window_, command.flag);
-      break;
-    case WindowOp::SetCursorGrab:
-      return grab_cursor(command.flag);
-    case WindowOp::SetCursorVisible:
-      cursor_visible_ = command.flag;
+      return {};
+    case WindowSwitch::SkipTaskbar:
+      gtk_window_set_skip_taskbar_hint(window_, on);
+      gtk_window_set_skip_pager_hint(window_, on);
+      return {};
+    case WindowSwitch::CursorGrab:
+      return grab_cursor(on);
+    case WindowSwitch::CursorVisible:
+      cursor_visible_ = on;
       apply_cursor();
-      break;
-    case WindowOp::SetCursorIcon:
-      cursor_ = command.cursor;
-      apply_cursor();
-      break;
-    case WindowOp::SetCursorPosition:
-      return warp_cursor(*command.position);
-    case WindowOp::SetIgnoreCursorEvents:
-      if (command.flag) {
+      return {};
+    case WindowSwitch::IgnoreCursorEvents:
+      if (on) {
         cairo_region_t* nothing = cairo_region_create();
-        gtk_widget_input_shape_combine_region(widget, nothing);
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nothing);
         cairo_region_destroy(nothing);
       } else {
-        gtk_widget_input_shape_combine_region(widget, nullptr);
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
       }
-      break;
-    case WindowOp::StartDragging:
-      if (!begin_move_drag()) return tl::unexpected(std::string(no_pointer));
-      break;
-    case WindowOp::Print:
-      print_page();
-      break;
-    default:
-      return tl::unexpected(std::string("not an operation of the window"));
+      return {};
   }
-  return {};
+  return tl::unexpected(std::string(not_an_operation));
 }
 
 void WebWindow::apply_size_hints() {

@@ -5,8 +5,11 @@
 #include <cctype>
 #include <charconv>
 #include <thread>
+#include <variant>
 
+#include "base/overloaded.hpp"
 #include "base/page_text.hpp"
+#include "base/try.hpp"
 #include "bridge/modules/window_commands.hpp"
 #include "config/url.hpp"
 
@@ -111,63 +114,81 @@ void FakeWindow::begin_resize_drag(platform::ResizeEdge edge) {
 }
 
 tl::expected<platform::WindowValue, std::string> FakeWindow::perform(const platform::WindowCommand& command) {
-  using platform::WindowOp;
-  std::string name = "?";
-  for (const auto& known : bridge::modules::window_command_names) {
-    if (known.op == command.op) name = known.name;
-  }
+  using Answer = tl::expected<platform::WindowValue, std::string>;
+  using platform::WindowAction;
+  using platform::WindowQuery;
+  std::string name(bridge::modules::window_command_name(command));
+  if (name.empty()) name = "?";
   shell_.log(label_ + "." + name);
   if (should_fail(name)) return tl::unexpected(name + " failed");
-  switch (command.op) {
-    case WindowOp::IsMaximized:
-      return maximized;
-    case WindowOp::IsResizable:
-      return resizable;
-    case WindowOp::IsVisible:
-      return visible_;
-    case WindowOp::IsMinimized:
-      return minimized;
-    case WindowOp::Minimize:
-      minimized = true;
-      break;
-    case WindowOp::Unminimize:
-      minimized = false;
-      break;
-    case WindowOp::Title:
-      return title;
-    case WindowOp::InnerSize:
-      return size;
-    case WindowOp::Maximize:
-      maximized = true;
-      break;
-    case WindowOp::Unmaximize:
-      maximized = false;
-      break;
-    case WindowOp::SetResizable:
-      resizable = command.flag;
-      break;
-    case WindowOp::SetTitle:
-      title = command.text;
-      break;
-    case WindowOp::SetSize:
-      size = {static_cast<std::uint32_t>(command.size->width), static_cast<std::uint32_t>(command.size->height)};
-      break;
-    case WindowOp::Show:
-      visible_ = true;
-      break;
-    case WindowOp::Hide:
-      visible_ = false;
-      break;
-    case WindowOp::Close:
-      if (auto closed = close(); !closed) return tl::unexpected(closed.error());
-      break;
-    case WindowOp::ToggleMaximize:
-    case WindowOp::ToggleMaximizeIfResizable:
-      return tl::unexpected(std::string("toggles are composed by the caller"));
-    default:
-      break;
-  }
-  return std::monostate{};
+  const auto ask = [this](WindowQuery question) -> Answer {
+    switch (question) {
+      case WindowQuery::IsMaximized:
+        return maximized;
+      case WindowQuery::IsResizable:
+        return resizable;
+      case WindowQuery::IsVisible:
+        return visible_;
+      case WindowQuery::IsMinimized:
+        return minimized;
+      case WindowQuery::Title:
+        return title;
+      case WindowQuery::InnerSize:
+        return size;
+      default:
+        return std::monostate{};
+    }
+  };
+  const auto act = [this](WindowAction action) -> Answer {
+    switch (action) {
+      case WindowAction::Minimize:
+        minimized = true;
+        break;
+      case WindowAction::Unminimize:
+        minimized = false;
+        break;
+      case WindowAction::Maximize:
+        maximized = true;
+        break;
+      case WindowAction::Unmaximize:
+        maximized = false;
+        break;
+      case WindowAction::Show:
+        visible_ = true;
+        break;
+      case WindowAction::Hide:
+        visible_ = false;
+        break;
+      case WindowAction::Close:
+        TRY(close());
+        break;
+      case WindowAction::ToggleMaximize:
+      case WindowAction::ToggleMaximizeIfResizable:
+        return tl::unexpected(std::string("toggles are composed by the caller"));
+      default:
+        break;
+    }
+    return std::monostate{};
+  };
+  return std::visit(base::Overloaded{
+                        ask,
+                        act,
+                        [this](const platform::SetSwitch& setting) -> Answer {
+                          if (setting.which == platform::WindowSwitch::Resizable) resizable = setting.on;
+                          return std::monostate{};
+                        },
+                        [this](const platform::SetTitle& change) -> Answer {
+                          title = change.text;
+                          return std::monostate{};
+                        },
+                        [this](const platform::SetSize& change) -> Answer {
+                          size = {static_cast<std::uint32_t>(change.size.width),
+                                  static_cast<std::uint32_t>(change.size.height)};
+                          return std::monostate{};
+                        },
+                        [](const auto&) -> Answer { return std::monostate{}; },
+                    },
+                    command);
 }
 
 void FakeWindow::load(const std::string& address) {

@@ -69,8 +69,9 @@ TEST(WindowCommandNames, AreTheFiftyFourInThePagesOrder) {
   EXPECT_EQ(names[19].name, "theme");
   EXPECT_EQ(names[20].name, "center");
   EXPECT_EQ(names.back().name, "__toggleMaximize");
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(names[i].op), i) << names[i].name;
+  // Each name stands for an operation of its own.
+  for (const auto& entry : names) {
+    EXPECT_EQ(bridge::modules::window_command_name(entry.command), entry.name);
   }
 }
 
