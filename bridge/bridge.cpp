@@ -81,10 +81,8 @@ void Bridge::route(platform::Window& window, const platform::PageSender& sender,
     return;
   }
   // Access goes by the origin the engine gave the sending page, never by a reading of its address.
-  tl::expected<const config::RemoteAccessEntry*, std::string> entry = nullptr;
-  if (!is_local(sender.origin)) {
-    entry = find_remote_access(context_.config.security.remote_access, window.label(), sender.origin, sender.url);
-  }
+  const PageAccess access =
+      page_access(context_.config.security.remote_access, window.label(), sender.origin, sender.url);
 
   if (message->cmd == initialized_cmd) {
     // No page-load hook is registered: the notice is read and dropped, whoever sent it.
@@ -94,24 +92,26 @@ void Bridge::route(platform::Window& window, const platform::PageSender& sender,
   auto self = shell_.find_window(window.label());
   if (!self || self.get() != &window) return;
   Request request{message->cmd, self, std::move(message->payload), Resolver(self, message->callback, message->error)};
-  if (!entry) {
+  if (const auto* refused = std::get_if<RefusedPage>(&access)) {
     // A page the bridge does not serve is owed nothing: while its page is behind, its refusals are dropped.
-    if (!droppable_.admits(window, entry.error().size())) return;
-    return request.resolver.reject(entry.error());
+    if (!droppable_.admits(window, refused->text.size())) return;
+    return request.resolver.reject(refused->text);
   }
+  // A local page may use everything; a listed page what its entry allows.
+  const auto* listed = std::get_if<ListedPage>(&access);
   auto place = in_flight_.take(window.label(), text->size());
   if (!place) return request.resolver.reject(too_many_requests);
   request.resolver.hold(std::move(*place));
 
   if (message->module) {
-    if (*entry && !(*entry)->enable_modules) return request.resolver.reject(not_allowed);
+    if (listed && !listed->entry->enable_modules) return request.resolver.reject(not_allowed);
     modules::dispatch({context_, shell_, events_}, std::move(request), *message->module);
     return;
   }
   if (message->cmd.starts_with(plugin_prefix)) {
     const std::string name = plugin_name(message->cmd);
-    if (*entry) {
-      const auto& plugins = (*entry)->plugins;
+    if (listed) {
+      const auto& plugins = listed->entry->plugins;
       if (std::find(plugins.begin(), plugins.end(), name) == plugins.end()) return request.resolver.reject(not_allowed);
     }
     // No plug-in is registered.

@@ -70,6 +70,14 @@ tl::expected<const config::RemoteAccessEntry*, std::string> find_remote_access(
   return tl::unexpected(fmt::format(both_refusal, shorten(window_label), shorten(page_url), see_also));
 }
 
+PageAccess page_access(const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
+                       const std::optional<platform::PageOrigin>& origin, std::string_view page_url) {
+  if (is_local(origin)) return LocalPage{};
+  auto entry = find_remote_access(entries, window_label, origin, page_url);
+  if (!entry) return RefusedPage{std::move(entry.error())};
+  return ListedPage{*entry};
+}
+
 bool may_use_bridge(const std::vector<config::RemoteAccessEntry>& entries, std::string_view window_label,
                     const std::optional<platform::PageOrigin>& origin) {
   return is_local(origin) || match(entries, window_label, origin).entry != nullptr;
