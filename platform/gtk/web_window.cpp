@@ -1,9 +1,6 @@
 #include "platform/gtk/web_window.hpp"
 
-#include <gdk/gdkx.h>
 #include <gdk/gdkwayland.h>
-// Xlib defines Status as a macro for int; ours is a type.
-#undef Status
 
 #include "base/limits.hpp"
 #include "base/page_text.hpp"
@@ -11,6 +8,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_origin.hpp"
 #include "platform/gtk/rendering.hpp"
+#include "platform/gtk/x11_headers.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -46,46 +44,6 @@ WindowEvent event_of(WindowEventKind kind) {
   return event;
 }
 
-guint32 server_time(GdkWindow* gdk);
-
-// The window manager's WM_STATE of an X11 window (NormalState, IconicState, WithdrawnState), if it set one.
-std::optional<long> wm_state(GdkWindow* gdk) {
-  GdkDisplay* display = gdk_window_get_display(gdk);
-  const Atom wm_state = gdk_x11_get_xatom_by_name_for_display(display, "WM_STATE");
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::optional<long> state;
-  gdk_x11_display_error_trap_push(display);
-  if (XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk), wm_state, 0, 2, False, wm_state, &type,
-                         &format, &items, &after, &data) == Success &&
-      data) {
-    if (format == 32 && items >= 1) state = reinterpret_cast<long*>(data)[0];
-    XFree(data);
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return state;
-}
-
-// Whether the window is on screen or minimized by the window manager, rather than left withdrawn.
-// GDK's own state is not enough: an unmap it did not ask for reads to it as an iconify, so on X11
-// the server is asked, and the window manager's WM_STATE tells a real iconify from a dropped map.
-bool shown_or_minimized(GdkWindow* gdk) {
-  if (!GDK_IS_X11_WINDOW(gdk)) return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
-  GdkDisplay* display = gdk_window_get_display(gdk);
-  gdk_x11_display_error_trap_push(display);
-  XWindowAttributes attributes{};
-  const bool viewable =
-      XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk), &attributes) == 0 ||
-      attributes.map_state == IsViewable;
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return viewable || wm_state(gdk) == IconicState;
-}
-
-// How long a shown window may stay withdrawn before it is mapped again.
-constexpr guint remap_check_ms = 300;
 
 }  // namespace
 
@@ -222,42 +180,10 @@ Status WebWindow::show() {
   return {};
 }
 
-// Window managers may drop a map request that arrives while the unmap of an earlier hide is still
-// queued (openbox logs "Trying to manage unmapped window"), leaving a window that GTK shows as
-// visible but that never appears. A little later, a window still not on screen is mapped again.
-void WebWindow::ensure_mapped() {
-  if (remap_source_ != 0) return;
-  std::weak_ptr<WebWindow> weak = weak_from_this();
-  auto* holder = new std::weak_ptr<WebWindow>(weak);
-  remap_source_ = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, remap_check_ms,
-      [](gpointer data) -> gboolean {
-        auto self = static_cast<std::weak_ptr<WebWindow>*>(data)->lock();
-        if (!self) return G_SOURCE_REMOVE;
-        self->remap_source_ = 0;
-        if (!self->alive() || !gtk_widget_get_visible(GTK_WIDGET(self->window_))) return G_SOURCE_REMOVE;
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
-        if (gdk && !shown_or_minimized(gdk)) {
-          gdk_window_show(gdk);
-          self->ensure_mapped();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      holder, [](gpointer data) { delete static_cast<std::weak_ptr<WebWindow>*>(data); });
-}
-
 Status WebWindow::hide() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
-}
-
-// The server knows of an iconify before GTK's event about it arrives; a tray click that comes between
-// the two must already see the window as minimized.
-bool WebWindow::minimized() const {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk || !GDK_IS_X11_WINDOW(gdk) || !gtk_widget_get_visible(GTK_WIDGET(window_))) return minimized_;
-  return wm_state(gdk) == IconicState;
 }
 
 Status WebWindow::set_focus() {
@@ -265,8 +191,7 @@ Status WebWindow::set_focus() {
   if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || minimized_ || gtk_window_is_active(window_)) return {};
   // A request without a user event behind it (a tray click over D-Bus) carries the X server's current
   // time, which window managers accept, rather than 0, which focus-stealing prevention may refuse.
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  gtk_window_present_with_time(window_, gdk ? server_time(gdk) : GDK_CURRENT_TIME);
+  gtk_window_present_with_time(window_, user_time());
   return {};
 }
 
@@ -407,18 +332,7 @@ const EdgeInfo& info_for(ResizeEdge edge) {
   return edges[0];
 }
 
-guint32 server_time(GdkWindow* gdk) {
-  guint32 timestamp = gtk_get_current_event_time();
-  if (timestamp == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
-  return timestamp;
-}
-
 }  // namespace
-
-guint32 WebWindow::user_time() const {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  return gdk ? server_time(gdk) : GDK_CURRENT_TIME;
-}
 
 void WebWindow::set_resize_cursor(ResizeEdge edge) {
   if (!alive()) return;
@@ -434,21 +348,6 @@ void WebWindow::set_view_cursor(const char* name) {
       name ? gdk_cursor_new_from_name(display, name) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
   gdk_window_set_cursor(target, cursor);
   if (cursor) g_object_unref(cursor);
-}
-
-std::optional<std::pair<int, int>> WebWindow::release_pointer() {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk) return std::nullopt;
-  // A compositor may offer no seat, or a seat without a pointer; then there is no drag to hand over.
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return std::nullopt;
-  int root_x = 0;
-  int root_y = 0;
-  gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
-  // The web view holds the implicit grab of the button press; the window manager needs the pointer.
-  gdk_seat_ungrab(seat);
-  return std::make_pair(root_x, root_y);
 }
 
 void WebWindow::begin_resize_drag(ResizeEdge edge) {

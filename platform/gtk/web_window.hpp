@@ -77,7 +77,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
-  // Page commands, kept in window_operations.cpp.
+  // Page commands, kept in window_operations.cpp. The window system's quirks are kept in x11_quirks.cpp.
   tl::expected<WindowValue, std::string> query(WindowQuery question) const;
   Status apply(const WindowCommand& change);
   Status act(WindowAction action);
@@ -100,7 +100,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   int scale() const;
   // The time stamp for a request to the window manager: the current event's, else the X server's.
   guint32 user_time() const;
+  // Main thread: maps a shown window again when the window manager dropped its map.
   void ensure_mapped();
+  // Whether the window is minimized, as the window manager has it.
   bool minimized() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
