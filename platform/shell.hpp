@@ -20,6 +20,9 @@ namespace velmora::platform {
 
 using Status = tl::expected<void, std::string>;
 
+// The failure of anything that needs the main loop after it has ended.
+inline constexpr const char* loop_gone = "the event loop is gone";
+
 // A native window handle as the windowing system names it.
 enum class HandleKind { Xlib, Wayland, Unknown };
 struct NativeHandle {

@@ -28,7 +28,7 @@ void close_splashscreen(platform::Shell& shell, const bridge::Resolver& resolver
   const bool queued = shell.post([main] {
     if (auto shown = main->show(); !shown) report(shown.error());
   });
-  if (!queued) return report("the event loop is gone");
+  if (!queued) return report(platform::loop_gone);
   resolver.respond(nullptr);
 }
 

@@ -13,7 +13,6 @@ namespace velmora::bridge::modules {
 namespace {
 
 constexpr const char* webview_not_found = "webview not found: invalid label or it was closed";
-constexpr const char* loop_gone = "the window system's event loop has ended";
 constexpr const char* too_many_windows = "too many windows: at most {} may be open at once";
 
 // Runs `work` on the main thread and waits for its answer. A closure that never runs, because the
@@ -23,11 +22,11 @@ Answer on_main_thread(platform::Shell& shell, std::function<Answer()> work) {
   std::future<Answer> answer = promise->get_future();
   const bool posted = shell.post([promise, work = std::move(work)]() mutable { promise->set_value(work()); });
   promise.reset();
-  if (!posted) return tl::unexpected(std::string(loop_gone));
+  if (!posted) return tl::unexpected(std::string(platform::loop_gone));
   try {
     return answer.get();
   } catch (const std::future_error&) {
-    return tl::unexpected(std::string(loop_gone));
+    return tl::unexpected(std::string(platform::loop_gone));
   }
 }
 

@@ -20,8 +20,6 @@ class GtkShell;
 
 // The failure of an operation on a window that has already been destroyed.
 inline constexpr const char* window_gone = "the window is gone";
-// The failure of a request that needs the main loop after it has ended.
-inline constexpr const char* loop_gone = "the event loop is gone";
 
 // A GtkWindow holding one WebKitWebView. Created and destroyed on the main thread.
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {

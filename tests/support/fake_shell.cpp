@@ -16,7 +16,6 @@
 namespace velmora::testing {
 
 namespace {
-constexpr const char* loop_gone_text = "the event loop is gone";
 constexpr const char* loop_still_running = "the loop would still be running";
 
 // The address a configured window starts at, as the real backend reads it: an address with a scheme as
@@ -71,7 +70,7 @@ platform::Status FakeWindow::close() {
   if (should_fail("close")) return tl::unexpected(std::string("close failed"));
   auto self = shared_from_this();
   if (!shell_.post([self] { self->shell_.destroy(self->label_); })) {
-    return tl::unexpected(std::string(loop_gone_text));
+    return tl::unexpected(std::string(platform::loop_gone));
   }
   return {};
 }
@@ -280,7 +279,7 @@ void FakeShell::run_timers() {
 platform::Status FakeShell::exit(int status) {
   log("exit:" + std::to_string(status));
   std::lock_guard lock(mutex_);
-  if (loop_gone) return tl::unexpected(std::string(loop_gone_text));
+  if (loop_gone) return tl::unexpected(std::string(platform::loop_gone));
   loop_gone = true;
   exit_status_ = status;
   return {};

@@ -239,7 +239,7 @@ TEST_F(WindowModule, FailingOperationIsRefusedWithItsText) {
   main->fail("maximize");
   EXPECT_EQ(send(manage("maximize")).value, "maximize failed");
   shell.loop_gone = true;
-  EXPECT_THAT(send(manage("isVisible")).value.get<std::string>(), HasSubstr("event loop has ended"));
+  EXPECT_THAT(send(manage("isVisible")).value.get<std::string>(), HasSubstr(platform::loop_gone));
 }
 
 TEST_F(WindowModule, CreateWebviewMakesTheWindowAndAnnouncesIt) {
