@@ -50,7 +50,7 @@ std::vector<std::string> Bridge::document_scripts(const platform::Window& window
   } else {
     for (const auto& record : context_.config.windows) labels.push_back(record.label);
   }
-  return bridge::document_scripts(context_.config, events_.names(), labels, window.label());
+  return injected_scripts(context_.config, events_.names(), labels, window.label());
 }
 
 void Bridge::handle_message(platform::Window& window, const platform::PageSender& sender,

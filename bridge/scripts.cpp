@@ -59,7 +59,7 @@ std::string windows_json(const std::vector<std::string>& labels) {
 
 DeliveryNames DeliveryNames::generate() { return {uuid_v4(), uuid_v4()}; }
 
-std::vector<std::string> document_scripts(const config::AppConfig& config, const DeliveryNames& names,
+std::vector<std::string> injected_scripts(const config::AppConfig& config, const DeliveryNames& names,
                                           const std::vector<std::string>& window_labels, std::string_view own_label) {
   std::vector<std::string> labels = window_labels;
   if (std::find(labels.begin(), labels.end(), own_label) == labels.end()) labels.emplace_back(own_label);

@@ -20,7 +20,7 @@ struct DeliveryNames {
 
 // The scripts every document of a window runs before its own, in order: transport, post-message,
 // window metadata, main page script.
-std::vector<std::string> document_scripts(const config::AppConfig& config, const DeliveryNames& names,
+std::vector<std::string> injected_scripts(const config::AppConfig& config, const DeliveryNames& names,
                                           const std::vector<std::string>& window_labels, std::string_view own_label);
 
 // Delivers one event to the page's listeners. `payload_json` is JSON text.
