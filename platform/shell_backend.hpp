@@ -43,8 +43,9 @@ struct PageEvent {
   std::string address;
 };
 
-// What the backend calls back into. Every call comes on the main thread, from inside the loop
-// except on_setup, which runs once between window creation and the loop.
+// What the backend calls back into. Every call comes on the main thread. Most come from inside the
+// loop; on_setup runs once between window creation and the loop, and document_scripts also runs for
+// the windows made at start-up, before the loop.
 class ShellClient {
  public:
   virtual ~ShellClient() = default;

@@ -40,7 +40,7 @@ class GtkShell final : public ShellBackend {
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
   OsInfo os_info() override;
 
-  // The window behind a web view, for the scheme and channel callbacks. Main thread.
+  // The window behind a web view, for the local scheme's requests, which name only the view. Main thread.
   std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view);
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   ShellClient& client() { return *client_; }
