@@ -39,15 +39,7 @@
 
   window.__APPSHELL_INVOKE__ = function (cmd, args) {
     if (args === undefined) args = {};
-    return new Promise(function (resolve, reject) {
-      const callback = transformCallback(function (result) {
-        resolve(result);
-        Reflect.deleteProperty(window, '_' + error);
-      }, true);
-      const error = transformCallback(function (failure) {
-        reject(failure);
-        Reflect.deleteProperty(window, '_' + callback);
-      }, true);
+    return replyPromise(transformCallback, function (callback, error, reject) {
       if (typeof cmd === 'string') {
         args.cmd = cmd;
       } else if (typeof cmd === 'object') {

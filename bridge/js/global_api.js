@@ -5,15 +5,7 @@ const transformCallback = function (callback, once) {
 
 function invoke(cmd, args) {
   if (args === undefined) args = {};
-  return new Promise(function (resolve, reject) {
-    const callback = transformCallback(function (result) {
-      resolve(result);
-      Reflect.deleteProperty(window, '_' + error);
-    }, true);
-    const error = transformCallback(function (failure) {
-      reject(failure);
-      Reflect.deleteProperty(window, '_' + callback);
-    }, true);
+  return replyPromise(transformCallback, function (callback, error) {
     window.__APPSHELL_IPC__(Object.assign({ cmd: cmd, callback: callback, error: error }, args));
   });
 }

@@ -28,6 +28,22 @@
       }
     })
   });
+  // A promise that the shell's reply settles. `send` gets the ids of the two one-time callbacks the
+  // reply calls, and `reject` for a message it cannot send; whichever callback runs removes the other.
+  // Declared here, in the scope the page API and the core share, and out of the pages' reach.
+  function replyPromise(transformCallback, send) {
+    return new Promise(function (resolve, reject) {
+      const callback = transformCallback(function (result) {
+        resolve(result);
+        Reflect.deleteProperty(window, '_' + error);
+      }, true);
+      const error = transformCallback(function (failure) {
+        reject(failure);
+        Reflect.deleteProperty(window, '_' + callback);
+      }, true);
+      send(callback, error, reject);
+    });
+  }
   __GLOBAL_API__
   __CORE__
   (function () {
