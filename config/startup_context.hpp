@@ -4,8 +4,8 @@
 #include <span>
 
 #include "config/app_config.hpp"
+#include "config/regex.hpp"
 #include "config/semver.hpp"
-#include "config/shell_open_rule.hpp"
 
 namespace velmora::pages {
 class PageStore;
@@ -31,7 +31,7 @@ struct StartupContext {
   RgbaImage tray_icon;
   PackageInfo package;
   SemVer version;
-  ShellOpenRule shell_open;
+  Regex shell_open;
 };
 
 }  // namespace velmora::config

@@ -13,7 +13,7 @@ tl::expected<config::StartupContext, std::string> build_startup_context() {
   }
   auto version = config::parse_semver(config::package_info().version);
   if (!version) return tl::unexpected("invalid version: " + version.error());
-  auto shell_open = config::ShellOpenRule::create(config::shell_open_pattern);
+  auto shell_open = config::Regex::create(config::shell_open_pattern);
   if (!shell_open) return tl::unexpected("invalid shell-open pattern: " + shell_open.error());
   return config::StartupContext{config,
                                 pages::PageStore::embedded(),

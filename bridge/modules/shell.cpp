@@ -46,7 +46,7 @@ Read<Task> read_shell(const nlohmann::json& message, const Call& call) {
   auto path = TRY(string_field(message, "path"));
   auto with = TRY(optional_string_field(message, "with"));
   platform::Shell& shell = call.context.shell;
-  const config::ShellOpenRule& rule = call.context.startup.shell_open;
+  const config::Regex& rule = call.context.startup.shell_open;
   return Task([&shell, &rule, path = std::move(path), with = std::move(with)]() -> Answer {
     auto program = TRY(program_for(with));
     if (!rule.matches(path)) return tl::unexpected(fmt::format(scope_refusal, rule.pattern()));

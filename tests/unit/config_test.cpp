@@ -8,7 +8,7 @@
 #include "config/app_config.hpp"
 #include "config/build_config.hpp"
 #include "config/semver.hpp"
-#include "config/shell_open_rule.hpp"
+#include "config/regex.hpp"
 #include "config/startup_context.hpp"
 #include "config/url.hpp"
 
@@ -315,7 +315,7 @@ struct OpenCase {
 };
 
 TEST(ShellOpenRule, AllowsMailTelephoneAndWebAddressesOnly) {
-  const auto rule = config::ShellOpenRule::create(config::shell_open_pattern);
+  const auto rule = config::Regex::create(config::shell_open_pattern);
   ASSERT_TRUE(rule.has_value()) << rule.error();
   const OpenCase cases[] = {
       // The pattern asks for at least one character after the word, so the shortest addresses fail.
@@ -345,7 +345,7 @@ TEST(ShellOpenRule, AllowsMailTelephoneAndWebAddressesOnly) {
 }
 
 TEST(ShellOpenRule, ReportsAnInvalidPattern) {
-  const auto rule = config::ShellOpenRule::create("(unclosed");
+  const auto rule = config::Regex::create("(unclosed");
   ASSERT_FALSE(rule.has_value());
   EXPECT_THAT(rule.error(), ::testing::HasSubstr("offset"));
 }

@@ -1,4 +1,4 @@
-#include "config/shell_open_rule.hpp"
+#include "config/regex.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -7,18 +7,18 @@
 
 namespace velmora::config {
 
-struct ShellOpenRule::Code {
+struct Regex::Code {
   pcre2_code* code = nullptr;
   ~Code() { pcre2_code_free(code); }
 };
 
-ShellOpenRule::ShellOpenRule(std::string pattern, std::unique_ptr<Code> code)
+Regex::Regex(std::string pattern, std::unique_ptr<Code> code)
     : pattern_(std::move(pattern)), code_(std::move(code)) {}
-ShellOpenRule::ShellOpenRule(ShellOpenRule&&) noexcept = default;
-ShellOpenRule& ShellOpenRule::operator=(ShellOpenRule&&) noexcept = default;
-ShellOpenRule::~ShellOpenRule() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
 
-tl::expected<ShellOpenRule, std::string> ShellOpenRule::create(std::string_view pattern) {
+tl::expected<Regex, std::string> Regex::create(std::string_view pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   auto code = std::make_unique<Code>();
@@ -29,10 +29,10 @@ tl::expected<ShellOpenRule, std::string> ShellOpenRule::create(std::string_view 
     pcre2_get_error_message(error, message, sizeof message);
     return tl::unexpected(fmt::format("regex parse error at offset {}: {}", offset, reinterpret_cast<char*>(message)));
   }
-  return ShellOpenRule(std::string(pattern), std::move(code));
+  return Regex(std::string(pattern), std::move(code));
 }
 
-bool ShellOpenRule::matches(std::string_view text) const {
+bool Regex::matches(std::string_view text) const {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
   if (data == nullptr) return false;
   int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data, nullptr);

@@ -8,15 +8,16 @@
 
 namespace velmora::config {
 
-// A compiled regular expression (PCRE2, UTF and UCP) that addresses handed to the desktop must match.
-class ShellOpenRule {
+// A compiled regular expression (PCRE2, UTF and UCP): the rule that addresses handed to the desktop
+// must match, and the rule for the names pages give.
+class Regex {
  public:
   // Compiles the pattern once; the error text is PCRE2's description and offset.
-  static tl::expected<ShellOpenRule, std::string> create(std::string_view pattern);
+  static tl::expected<Regex, std::string> create(std::string_view pattern);
 
-  ShellOpenRule(ShellOpenRule&&) noexcept;
-  ShellOpenRule& operator=(ShellOpenRule&&) noexcept;
-  ~ShellOpenRule();
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+  ~Regex();
 
   // A search anywhere in the text; the pattern's own anchors decide where it may match.
   // Text that is not valid UTF-8 never matches. Safe to call from any thread.
@@ -26,7 +27,7 @@ class ShellOpenRule {
 
  private:
   struct Code;
-  ShellOpenRule(std::string pattern, std::unique_ptr<Code> code);
+  Regex(std::string pattern, std::unique_ptr<Code> code);
   std::string pattern_;
   std::unique_ptr<Code> code_;
 };
