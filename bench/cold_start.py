@@ -19,7 +19,7 @@ PROGRAMS = ("velmora_start", "raw_webkit_start")
 DEFAULT_RUNS = 15
 TIMEOUT_SECONDS = 60
 # The ratio the program aims to stay within; printed beside the measurement, never enforced.
-TARGET_RATIO = 1.10
+TARGET_RATIO = 1.05
 
 
 def time_to_first_line(path):

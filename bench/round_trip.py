@@ -27,20 +27,21 @@ from turns import in_turns  # noqa: E402
 PORT = 47214
 COUNT = 2000
 WARM_UP = 200
-DEFAULT_RUNS = 7
+DEFAULT_RUNS = 9
 REPORT_TIMEOUT_SECONDS = 120
 EXIT_TIMEOUT_SECONDS = 20
-# The ratio the program aims to stay within; printed beside the measurement, never enforced.
-TARGET_RATIO = 1.10
+# The ratio each exchange aims to stay within, and the one after that; printed beside the measurement,
+# never enforced.
+NEXT_TARGET_RATIO = 1.10
 
 PAGE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "round_trip_page.html")
 SITE_ADDRESS = f"http://localhost:{PORT}/"
 
-# (label, program, key of the page's report)
+# (label, program, key of the page's report, target ratio against the raw exchange)
 EXCHANGES = (
-    ("raw WebKitGTK exchange", "raw_webkit_round_trip", "exchange"),
-    ("invoke('nope'), application command", "velmora_round_trip", "command"),
-    ("app.getVersion(), module request", "velmora_round_trip", "module"),
+    ("raw WebKitGTK exchange", "raw_webkit_round_trip", "exchange", None),
+    ("invoke('nope'), application command", "velmora_round_trip", "command", 1.25),
+    ("app.getVersion(), module request", "velmora_round_trip", "module", 1.35),
 )
 PROGRAMS = ("velmora_round_trip", "raw_webkit_round_trip")
 
@@ -85,18 +86,19 @@ def main():
         reports = in_turns(PROGRAMS, runs, lambda name: run_once(site, bench_dir, name))
     finally:
         site.close()
-    times = {label: [report["means"][key] * 1000 for report in reports[program]] for label, program, key in EXCHANGES}
+    times = {label: [report["means"][key] * 1000 for report in reports[program]]
+             for label, program, key, _ in EXCHANGES}
 
     print(f"{COUNT} round trips per run after {WARM_UP} untimed ones, {runs} runs per program")
     figures = {}
-    for label, _, _ in EXCHANGES:
+    for label, _, _, _ in EXCHANGES:
         figures[label] = statistics.median(times[label])
         spread = f"min {min(times[label]):.0f} us, max {max(times[label]):.0f} us"
         print(f"{label}: median {figures[label]:.0f} us per round trip over {runs} runs ({spread})")
     floor_label = EXCHANGES[0][0]
-    for label, _, _ in EXCHANGES[1:]:
+    for label, _, _, target in EXCHANGES[1:]:
         ratio = figures[label] / figures[floor_label]
-        print(f"{label} / {floor_label} = {ratio:.2f}x (target <= {TARGET_RATIO:.2f}x)")
+        print(f"{label} / {floor_label} = {ratio:.2f}x (target <= {target:.2f}x, then <= {NEXT_TARGET_RATIO:.2f}x)")
 
 
 if __name__ == "__main__":
