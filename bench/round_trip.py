@@ -33,6 +33,8 @@ EXIT_TIMEOUT_SECONDS = 20
 # The ratio each exchange aims to stay within, and the one after that; printed beside the measurement,
 # never enforced.
 NEXT_TARGET_RATIO = 1.10
+# How long a payload of 1 MiB may take on its way to a listener in the page.
+LARGE_TARGET_MS = 5
 
 PAGE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "round_trip_page.html")
 SITE_ADDRESS = f"http://localhost:{PORT}/"
@@ -95,6 +97,9 @@ def main():
         figures[label] = statistics.median(times[label])
         spread = f"min {min(times[label]):.0f} us, max {max(times[label]):.0f} us"
         print(f"{label}: median {figures[label]:.0f} us per round trip over {runs} runs ({spread})")
+    large = [ms for report in reports["velmora_round_trip"] for ms in report["largeEventMs"]]
+    print(f"1 MiB event from the page to its own listener: median {statistics.median(large):.1f} ms over "
+          f"{len(large)} events (min {min(large):.1f} ms, max {max(large):.1f} ms; target < {LARGE_TARGET_MS} ms)")
     floor_label = EXCHANGES[0][0]
     for label, _, _, target in EXCHANGES[1:]:
         ratio = figures[label] / figures[floor_label]
