@@ -35,10 +35,19 @@ class StartupTest(unittest.TestCase):
         time.sleep(1.0)  # let the page paint before the picture is taken
         screenshot("splash.png")
 
+    def close_until_gone(self, window, title):
+        """Asks the window manager to close the window, again each second until it has gone: a close request
+        that reaches the client while it is still starting can be lost inside GDK."""
+        def gone():
+            if any(w.title() == title for w in self.client.windows()):
+                window.close()
+                return False
+            return True
+        wait_for(gone, interval=1.0, what=f"{title} gone")
+
     def test_closing_splash_keeps_running_then_last_window_ends_with_zero(self):
         wait_for(self.splash.mapped, what="splash mapped")
-        self.splash.close()
-        wait_for(lambda: not any(w.title() == "loading" for w in self.client.windows()), what="splash gone")
+        self.close_until_gone(self.splash, "loading")
         time.sleep(0.5)
         self.assertTrue(self.client.running())
         self.main.request_close()
@@ -55,7 +64,7 @@ class StartupTest(unittest.TestCase):
         wait_for(main_gone, interval=1.0, what="main gone")
         self.assertTrue(self.client.running())
         self.assertTrue(self.splash.mapped())
-        self.splash.close()
+        self.close_until_gone(self.splash, "loading")
         self.assertEqual(self.client.wait(20), 0)
 
 
