@@ -73,11 +73,13 @@ class WaylandTest(unittest.TestCase):
             # A compositor without a seat has no pointer to drag with: an answer, not a crash.
             (f"{W}.startDragging()", {"error": "there is no pointer to drag the window with"}),
             (f"{W}.setSize(new __APPSHELL__.window.LogicalSize(1450, 700))", {"ok": None}),
-            (f"{W}.innerSize().then(s => [s.width, s.height])", {"ok": [1450, 700]}),
         ]
         for code, expected in cases:
             with self.subTest(code=code):
                 self.assertEqual(self.call(code), expected)
+        # The size is the compositor's to grant: it arrives with its next configure, a moment later.
+        size = f"{W}.innerSize().then(s => [s.width, s.height])"
+        wait_for(lambda: self.call(size) == {"ok": [1450, 700]}, what="the new size granted")
         self.assertTrue(self.client.running())
 
 
