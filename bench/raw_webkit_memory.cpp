@@ -10,29 +10,11 @@
 #include <string>
 
 #include "bench/raw_profile.hpp"
-#include "pages/page_store.hpp"
 
 namespace {
 
 constexpr const char* splash_address = "appshell://localhost/splashscreen.html";
 constexpr const char* data_folder = "velmora-raw-webkit-memory";
-
-void on_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  auto bytes = velmora::pages::PageStore::embedded().get(path);
-  if (!bytes) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes->size()),
-                                   path.ends_with(".svg") ? "image/svg+xml" : "text/html");
-  g_object_unref(stream);
-  g_bytes_unref(data);
-}
 
 GtkWidget* window_with(GtkWidget* view, int width, int height) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -54,7 +36,7 @@ int main(int argc, char** argv) {
   const std::string second = argc > 2 ? argv[2] : "";
 
   WebKitWebContext* context = velmora::bench::raw_web_context(data_folder);
-  webkit_web_context_register_uri_scheme(context, "appshell", &on_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, "appshell", &velmora::bench::serve_local_page, nullptr, nullptr);
 
   GtkWidget* site = webkit_web_view_new_with_context(context);
   window_with(site, 1400, 800);

@@ -8,7 +8,6 @@
 
 #include "bench/load_signal.hpp"
 #include "bench/raw_profile.hpp"
-#include "pages/page_store.hpp"
 #include "platform/local_response.hpp"
 
 namespace {
@@ -19,27 +18,6 @@ constexpr int width = 600;
 constexpr int height = 300;
 
 // The type by extension only: the floor does no sniffing.
-const char* content_type_for(const std::string& path) {
-  return path.ends_with(".svg") ? "image/svg+xml" : "text/html";
-}
-
-// Serves the store entry whose key is the request's path; anything else fails.
-void on_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  auto bytes = velmora::pages::PageStore::embedded().get(path);
-  if (!bytes) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes->size()), content_type_for(path));
-  g_object_unref(stream);
-  g_bytes_unref(data);
-}
-
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   velmora::bench::signal_page_loaded();
@@ -56,7 +34,7 @@ int main(int argc, char** argv) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &velmora::bench::serve_local_page, nullptr, nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
