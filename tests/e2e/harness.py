@@ -65,7 +65,16 @@ class XWindow:
         return set(re.findall(r"_NET_WM_STATE_\w+", self.prop("_NET_WM_STATE")))
 
     def geometry(self):
-        out = run("xwininfo", "-id", str(self.wid))
+        # xwininfo also reads the window manager's frame around the window; while the window manager
+        # takes that frame down (the window being hidden) the frame can vanish between two of its
+        # requests and xwininfo fails on a window that is still there. Ask again in that case.
+        for _ in range(20):
+            done = subprocess.run(["xwininfo", "-id", str(self.wid)], capture_output=True, text=True)
+            if done.returncode == 0 or not self.exists():
+                break
+            time.sleep(0.05)
+        done.check_returncode()
+        out = done.stdout
         get = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
         return {"x": get("Absolute upper-left X"), "y": get("Absolute upper-left Y"),
                 "width": get("Width"), "height": get("Height"), "mapped": "IsViewable" in out}
@@ -101,8 +110,24 @@ class XWindow:
         finally:
             d.close()
 
+    def attributes(self):
+        """The window's X attributes, asked of the window alone (not of its frame); None once it is gone."""
+        from Xlib import display, error
+        d = display.Display()
+        try:
+            return d.create_resource_object("window", self.wid).get_attributes()
+        except error.BadWindow:
+            return None
+        finally:
+            d.close()
+
     def exists(self):
-        return subprocess.run(["xwininfo", "-id", str(self.wid)], capture_output=True).returncode == 0
+        return self.attributes() is not None
+
+    def managed(self):
+        """Whether the window is one the window manager places: a toplevel, not an override-redirect popup."""
+        attributes = self.attributes()
+        return attributes is not None and not attributes.override_redirect
 
     def is_client_leader(self):
         """GDK's hidden group leader carries the program's name too; it is not a window of ours."""
@@ -144,11 +169,12 @@ class Client:
         return self.proc.pid
 
     def windows(self):
-        """The client's windows. GDK's hidden group leader and the bare toplevel GDK makes for a moment
-        while GTK starts carry the program's name too, but neither has a window type: every GtkWindow
-        sets one when it is realized, after its title."""
+        """The client's windows. Three other windows carry the program's name too: GDK's hidden group
+        leader and the bare toplevel GDK makes for a moment while GTK starts have no window type (every
+        GtkWindow sets one when it is realized, after its title), and the popup WebKit realizes for a
+        moment to try OpenGL when the first web view is made is override-redirect."""
         out = run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".*", check=False)
-        return [w for w in (XWindow(w) for w in out.split()) if w.window_type()]
+        return [w for w in (XWindow(w) for w in out.split()) if w.window_type() and w.managed()]
 
     def window(self, title, timeout=20.0):
         def find():
