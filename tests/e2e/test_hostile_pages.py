@@ -108,6 +108,7 @@ class HostilePagesTest(unittest.TestCase):
         # from a short address, which is answered after every earlier request that reached the shell.
         grow = page("""
           (async () => {
+            await report('grow ready');
             while (true) {
               const length = await nextCommand('grow');
               if (length === null) break;
@@ -124,7 +125,9 @@ class HostilePagesTest(unittest.TestCase):
             }
           })();""")
         self.site.pages["/grow"] = grow
-        self.ok(f"location.replace('http://127.0.0.1:{PORT}/grow'), null")
+        # The command never settles: a report sent as the page leaves can be lost with it.
+        self.site.send(f"new Promise(() => location.replace('http://127.0.0.1:{PORT}/grow'))")
+        self.assertEqual(self.site.next_report(60), "grow ready")
         prefix = f"http://127.0.0.1:{PORT}/grow?"
         last = (f"Scope not defined for URL `{prefix}done`. See https://www.velmora.com/desktop/docs/remote-access "
                 "and https://www.velmora.com/desktop/docs/scopes#remote-access")
