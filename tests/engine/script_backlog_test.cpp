@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/engine/engine_support.hpp"
+
+namespace velmora {
+namespace {
+
+// The backlog a window reports for the scripts handed to its page, read while the real page runs them.
+
+struct Readings {
+  platform::ScriptBacklog handed_over;    // at once after 1000 short scripts were handed over
+  platform::ScriptBacklog after_short;    // once the page has run them
+  platform::ScriptBacklog after_long;     // once it has also run one long script
+  std::string error;
+};
+
+// Calls `then` once `done` holds, looking every 10 ms for up to 5 s; `then` gets whether it came to hold.
+void when(std::function<bool()> done, std::function<void(bool)> then) {
+  struct Wait {
+    std::function<bool()> done;
+    std::function<void(bool)> then;
+    int tries_left = 500;
+  };
+  auto* wait = new Wait{std::move(done), std::move(then)};
+  g_timeout_add(10, +[](gpointer data) -> gboolean {
+    auto* wait = static_cast<Wait*>(data);
+    const bool held = wait->done();
+    if (!held && --wait->tries_left > 0) return G_SOURCE_CONTINUE;
+    std::unique_ptr<Wait> finished(wait);
+    finished->then(held);
+    return G_SOURCE_REMOVE;
+  }, wait);
+}
+
+TEST(ScriptBacklog, CountsWhatThePageHasNotRunAndComesBackDownAsItRunsThem) {
+  constexpr int short_scripts = 1000;
+  Readings readings;
+  auto status = testing::run_client([&readings](platform::Shell& shell) {
+    platform::WindowPtr window = shell.find_window("splashscreen");
+    WebKitWebView* view = testing::web_view_of(shell, "splashscreen");
+    if (!window || !view) {
+      readings.error = "no splash window";
+      return testing::close_all(shell);
+    }
+    testing::when_loaded(view, [&readings, &shell, window, view] {
+      const std::string count = "window.__counted = (window.__counted || 0) + 1;";
+      for (int i = 0; i < short_scripts; ++i) window->run_script(count);
+      readings.handed_over = window->script_backlog();
+      const std::string ran_all = std::string(testing::wait_for_js) +
+                                  "return String(await waitFor(() => window.__counted === " +
+                                  std::to_string(short_scripts) + "));";
+      testing::call_in_page(view, ran_all, [&readings, &shell, window, view](testing::PageAnswer answer) {
+        if (!answer || *answer != true) {
+          readings.error = "the page did not run the short scripts";
+          return testing::close_all(shell);
+        }
+        // The reports of the page's progress come back in order with the answer above; a few short
+        // scripts since the last report may still count.
+        when([window] { return window->script_backlog().scripts < 16; }, [&readings, &shell, window, view](bool) {
+          readings.after_short = window->script_backlog();
+          // A long script asks for its own report, which covers every script before it.
+          window->run_script("window.__long = '" + std::string(100 * 1024, 'x') + "';");
+          when([window] { return window->script_backlog().scripts == 0; }, [&readings, &shell, window](bool) {
+            readings.after_long = window->script_backlog();
+            testing::close_all(shell);
+          });
+        });
+      });
+    });
+  });
+  ASSERT_TRUE(status) << status.error();
+  ASSERT_EQ(readings.error, "");
+  // The program's own scripts may be on their way too.
+  EXPECT_GE(readings.handed_over.scripts, static_cast<std::size_t>(short_scripts));
+  EXPECT_GE(readings.handed_over.bytes, static_cast<std::size_t>(short_scripts) * 40);
+  EXPECT_LT(readings.after_short.scripts, 16u);
+  EXPECT_LT(readings.after_short.bytes, 16u * 64);
+  EXPECT_EQ(readings.after_long.scripts, 0u);
+  EXPECT_EQ(readings.after_long.bytes, 0u);
+}
+
+}  // namespace
+}  // namespace velmora
