@@ -6,6 +6,7 @@
 #include "config/url.hpp"
 #include "platform/gtk/cjk_font.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/memory_reuse.hpp"
 #include "platform/gtk/os_info.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/local_response.hpp"
@@ -77,6 +78,7 @@ void GtkShell::start_web_context(const config::AppConfig& config) {
 
 tl::expected<int, std::string> GtkShell::run(const config::StartupContext& context, const TrayMenu* tray,
                                              ShellClient& client) {
+  keep_large_blocks_for_reuse();
   main_thread_ = std::this_thread::get_id();
   releases_ = std::make_shared<WindowReleases>(queue_, main_thread_);
   context_ = &context;
