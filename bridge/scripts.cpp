@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/scripts_js.hpp"
 
@@ -12,8 +13,41 @@ namespace velmora::bridge {
 
 namespace {
 
+// Appends `text` as a JSON string, written as nlohmann's writer writes it (UTF-8 kept, invalid bytes as
+// U+FFFD). Event payloads of megabytes go through here: runs of characters that need no escape are
+// copied whole, straight into the script being put together.
+void append_json_string(std::string& out, std::string_view text) {
+  if (!is_valid_utf8(text)) {
+    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += fmt::format("\\u{:04x}", c);
+    }
+  }
+  out.append(text, run);
+  out += '"';
+}
+
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_json_string(out, text);
+  return out;
 }
 
 // A single-quoted JavaScript string literal; every character that could end it is escaped.
@@ -87,11 +121,13 @@ std::string emit_script(const DeliveryNames& names, std::string_view event,
   const std::string function = json_string(names.function);
   const std::string label = source_label ? json_string(*source_label) : "null";
   const std::string name = json_string(event);
-  const std::string payload = json_string(payload_json);
   std::string script;
-  script.reserve(function.size() * 2 + label.size() + name.size() + payload.size() + 64);
+  // A payload's text grows by a sixth or so when its quotes are escaped; larger growth reallocates once.
+  script.reserve(function.size() * 2 + label.size() + name.size() + payload_json.size() + payload_json.size() / 6 +
+                 64);
   script.append("void(window[").append(function).append("]&&window[").append(function).append("]({event:");
-  script.append(name).append(",windowLabel:").append(label).append(",payload:JSON.parse(").append(payload);
+  script.append(name).append(",windowLabel:").append(label).append(",payload:JSON.parse(");
+  append_json_string(script, payload_json);
   script.append(")}));");
   return script;
 }

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/bridge.hpp"
 #include "bridge/events.hpp"
 #include "bridge/resize.hpp"
+#include "bridge/scripts.hpp"
 #include "config/app_config.hpp"
 #include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
@@ -161,6 +164,27 @@ TEST_F(Events, ListenScriptQuotesNamesAndLabels) {
   hub.listen(*main, "a:b/c", std::string("it's"), 77);
   EXPECT_THAT(main->scripts().back(), HasSubstr(R"(windowLabel:'it\'s',handler:window["_77"])"));
   EXPECT_THAT(main->scripts().back(), HasSubstr(R"(window["registry-obj"]['a:b/c'])"));
+}
+
+TEST(EmitScript, QuotesThePayloadTextAsTheJsonWriterDoes) {
+  std::string controls;
+  for (char c = 0; c < 0x20; ++c) controls += c;
+  const std::string cases[] = {
+      "",
+      R"({"a":[1,2.5,null,true],"b":"x"})",
+      std::string("quote \" backslash \\ slash / del \x7f nul ") + '\0' + " end",
+      controls,
+      "UTF-8: \xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \xe2\x80\xa8",
+      "invalid: \xff and cut \xe4\xb8",
+      std::string(100000, 'p') + '"',
+  };
+  const bridge::DeliveryNames names{"deliver-fn", "registry-obj"};
+  for (const std::string& payload : cases) {
+    const std::string quoted =
+        nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_THAT(bridge::emit_script(names, "e", std::nullopt, payload), HasSubstr("payload:JSON.parse(" + quoted + ")}"))
+        << payload.substr(0, 40);
+  }
 }
 
 TEST(BridgeCloseRequest, ListenerUnderOwnLabelCancelsTheClose) {
