@@ -5,43 +5,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/utf8.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/scripts_js.hpp"
 
 namespace velmora::bridge {
 
 namespace {
-
-// Appends `text` as a JSON string, written as nlohmann's writer writes it (UTF-8 kept, invalid bytes as
-// U+FFFD). Event payloads of megabytes go through here: runs of characters that need no escape are
-// copied whole, straight into the script being put together.
-void append_json_string(std::string& out, std::string_view text) {
-  if (!is_valid_utf8(text)) {
-    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return;
-  }
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += fmt::format("\\u{:04x}", c);
-    }
-  }
-  out.append(text, run);
-  out += '"';
-}
 
 std::string json_string(std::string_view text) {
   std::string out;

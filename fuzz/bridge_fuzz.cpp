@@ -8,7 +8,8 @@
 // What comes back must be one of the bridge's own script forms: a reply that calls the message's
 // success or error callback with a JSON value (at most one, and only in the sending page), the console
 // error of an unreadable message, or the event and window-list scripts of the Event and Window modules.
-// Every readable request is answered once, unless the page that sent it is gone by then.
+// Every readable request is answered once, unless the page that sent it is gone by then. The bridge's
+// JSON writer gives, for every readable message, the same text as the JSON library's.
 // A page on an unlisted host gets its refusal and nothing else happens. A third-party page in a window
 // the site created never receives an event or listener script, whatever the message.
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/message.hpp"
 #include "bridge/reply.hpp"
 #include "config/app_config.hpp"
@@ -202,6 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Sender sender : {Sender::Local, Sender::ListedSite, Sender::UnlistedSite}) {
     post_from(sender, text);
     post_from(sender, emit);
+  }
+  // The bridge's own writer gives the JSON library's text for every value a page can send.
+  for (const std::string_view message : {text, std::string_view(emit)}) {
+    if (auto read = velmora::bridge::parse_message(message)) {
+      require(velmora::bridge::json_text(read->payload) ==
+              read->payload.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
   }
   return 0;
 }

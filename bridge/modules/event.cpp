@@ -2,6 +2,7 @@
 
 #include "base/limits.hpp"
 #include "base/try.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/modules/module.hpp"
 #include "bridge/modules/names.hpp"
 
@@ -52,7 +53,7 @@ Read<Task> read_event(const nlohmann::json& message, const Call& call) {
   const auto payload = message.find("payload");
   std::string payload_json = "null";
   if (payload != message.end()) {
-    payload_json = payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    payload_json = json_text(*payload);
   }
   // Every receiving page gets a script that holds the payload.
   if (payload_json.size() > limits::max_emit_payload_bytes) {
