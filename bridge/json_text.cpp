@@ -17,18 +17,28 @@ std::string dumped(const nlohmann::json& value) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  // Invalid text is rare and short; the writer's own replacement keeps its exact output.
-  if (!is_valid_utf8(text)) {
-    out += dumped(nlohmann::json(std::string(text)));
-    return;
-  }
+  const std::size_t start = out.size();
   out += '"';
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      const int length = utf8_sequence_length(text, i);
+      if (length < 0) {
+        // Invalid text is rare and short; the library's own replacement keeps its exact output.
+        out.resize(start);
+        out += dumped(nlohmann::json(std::string(text)));
+        return;
+      }
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
     out.append(text, run, i - run);
-    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -39,6 +49,7 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       default: out += fmt::format("\\u{:04x}", c);
     }
+    run = ++i;
   }
   out.append(text, run);
   out += '"';
