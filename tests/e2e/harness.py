@@ -158,11 +158,12 @@ class XWindow:
 class Client:
     """The real executable, started on the test display."""
 
-    def __init__(self, binary=BIN, env=None):
-        """`env` adds to the test's environment; a value of None removes that variable."""
+    def __init__(self, binary=BIN, env=None, args=()):
+        """`env` adds to the test's environment; a value of None removes that variable. `args` follow the
+        executable on its command line."""
         merged = dict(os.environ, **(env or {}))
         self.env = {name: value for name, value in merged.items() if value is not None}
-        self.proc = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
+        self.proc = subprocess.Popen([binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
                                      text=True)
 
     def pid(self):
