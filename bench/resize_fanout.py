@@ -1,7 +1,8 @@
 """Resize events of the main window, while it is resized as a drag does, delivered to its own page and
 to the pages of ten other windows that listen for them.
 
-Usage (under a display, e.g. tests/with_display.sh /usr/bin/python3 bench/resize_fanout.py BENCH_DIR [RUNS]):
+Usage (under a display, e.g.
+  tests/with_display.sh /usr/bin/python3 bench/resize_fanout.py BENCH_DIR [RUNS [STEP_RATE]]):
 BENCH_DIR holds the built velmora_fanout: the program, with its site at http://localhost:PORT (PORT is
 VELMORA_FANOUT_PORT in bench/CMakeLists.txt, read here from the environment variable of that name), and
 the windows named on its command line allowed the page bridge, which the shipped program allows only
@@ -10,14 +11,15 @@ turns:
   main alone:  only main's own page listens for main's resize events;
   10 windows:  main's page listens, and the site has opened WATCHERS more windows whose pages listen
                for main's resize events through a handle on main.
-In each run main is shown at its smallest size, then resized through the window manager STEPS times at
-STEP_RATE steps a second (configure requests on main's X window, as a window manager's drag produces a
-new size for each pointer motion), growing to the final size. Every listening page notes each event's
-arrival time and size. Printed for each run and as medians over runs: the steps produced per second, the
+In each run main is shown at its smallest size, then resized through the window manager for DRAG_SECONDS at
+STEP_RATE steps a second (default 60), growing to the final size: configure requests on main's X window, as
+a window manager's drag produces a new size for each pointer motion. Every listening page notes each event's
+arrival time and size. Printed for each run and as medians over runs: the new sizes produced per second, the
 events main's page got per second, for the watchers the events per second delivered (the least and the
-median over windows) and that over the steps produced, the drag lag (how long after the last step main's
+median over windows) and that over the sizes produced, the drag lag (how long after the last step main's
 page and the last watcher have the final size), and the CPU time the program's process and its whole
-process tree used from the first step until every page had the final size.
+process tree used from the first step until every page had the final size. The default rate is a
+pointer's; a higher one (e.g. 240) shows where delivery and the drag start to fall behind.
 Nothing is enforced: the figures are printed.
 """
 
@@ -36,8 +38,8 @@ from turns import in_turns  # noqa: E402
 PORT = int(os.environ.get("VELMORA_FANOUT_PORT", "47215"))
 DEFAULT_RUNS = 3
 WATCHERS = 10
-STEPS = 180
-STEP_RATE = 60.0
+DRAG_SECONDS = 3.0
+DEFAULT_STEP_RATE = 60.0
 # From main's smallest size to the final one, inside the 1920x1080 test screen.
 START_SIZE = (1400, 600)
 FINAL_SIZE = (1880, 1000)
@@ -94,41 +96,45 @@ def cpu_seconds(pids):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def step_size(index):
-    """The size of the drag's step `index`, on a straight line from the start to the final size."""
-    fraction = (index + 1) / STEPS
+def step_size(index, steps):
+    """The size of step `index` of a drag of `steps`, on a straight line from the start to the final size."""
+    fraction = (index + 1) / steps
     return tuple(round(a + (b - a) * fraction) for a, b in zip(START_SIZE, FINAL_SIZE))
 
 
-def drag(wid):
-    """Resizes the window STEPS times at STEP_RATE a second; returns the times of the first and last steps."""
+def drag(wid, steps, rate):
+    """Resizes the window `steps` times at `rate` a second; returns the times of the first and last steps and
+    the number of new sizes among the steps (at high rates two steps can round to one size, and a window
+    hears of a size only once)."""
     from Xlib import display
     d = display.Display()
     try:
         window = d.create_resource_object("window", wid)
         start = time.time()
-        for index in range(STEPS):
-            due = start + index / STEP_RATE
+        sizes = set()
+        for index in range(steps):
+            due = start + index / rate
             if (wait := due - time.time()) > 0:
                 time.sleep(wait)
-            width, height = step_size(index)
+            width, height = step_size(index, steps)
+            sizes.add((width, height))
             window.configure(width=width, height=height)
             d.flush()
         last = time.time()
         d.sync()
-        return start, last
+        return start, last, len(sizes)
     finally:
         d.close()
 
 
-def run_with_site(bench_dir, kind):
+def run_with_site(bench_dir, kind, rate):
     """One run against a site of its own: a page of the run before may still wait for a command, and would
     take the first one this run sends."""
     site = Site(PORT)
     site.script = COMMAND_LOOP
     site.pages["/watch"] = page(WATCHER_SCRIPT)
     try:
-        return run_once(site, bench_dir, kind)
+        return run_once(site, bench_dir, kind, rate)
     finally:
         site.close()
 
@@ -171,7 +177,7 @@ def final_reports(reports):
     return [found.get(label, {"arrivals": [], "final": False}) for label in LABELS]
 
 
-def run_once(site, bench_dir, kind):
+def run_once(site, bench_dir, kind, rate):
     client = Client(os.path.join(bench_dir, "velmora_fanout"), args=LABELS)
     reports = Reports(site)
 
@@ -191,10 +197,14 @@ def run_once(site, bench_dir, kind):
         main = client.window("Velmora")
         call("__APPSHELL__.invoke('close_splashscreen')")
         wait_for(main.mapped, what="main mapped")
-        call("(async () => { const w = __APPSHELL__.window; await w.appWindow.setPosition(new w.PhysicalPosition(0, 0));"
+        call("(async () => { const w = __APPSHELL__.window;"
+             " await w.appWindow.setPosition(new w.PhysicalPosition(0, 0));"
              f" await w.appWindow.setSize(new w.PhysicalSize({START_SIZE[0]}, {START_SIZE[1]})); }})()")
-        wait_for(lambda: (lambda g: (g["x"], g["y"], g["width"], g["height"]) == (0, 0, *START_SIZE))(main.geometry()),
-                 what="main at its start size")
+
+        def at_start():
+            g = main.geometry()
+            return (g["x"], g["y"], g["width"], g["height"]) == (0, 0, *START_SIZE)
+        wait_for(at_start, what="main at its start size")
         watching = kind != KINDS[0]
         if watching:
             for index, label in enumerate(LABELS):
@@ -210,16 +220,18 @@ def run_once(site, bench_dir, kind):
 
         tree = descendants(client.pid())
         cpu_before = cpu_seconds([client.pid()]), cpu_seconds(tree)
-        first, last = drag(main.wid)
+        steps = round(rate * DRAG_SECONDS)
+        first, last, sizes = drag(main.wid, steps, rate)
         main_result = call(UNTIL_FINAL)
         watchers = final_reports(reports) if watching else []
         cpu_after = cpu_seconds([client.pid()]), cpu_seconds(tree)
-        return figures(first, last, main_result, watchers, (cpu_after[0] - cpu_before[0], cpu_after[1] - cpu_before[1]))
+        cpu = (cpu_after[0] - cpu_before[0], cpu_after[1] - cpu_before[1])
+        return figures(sizes, first, last, main_result, watchers, cpu)
     finally:
         client.stop()
 
 
-def figures(first, last, main_result, watchers, cpu):
+def figures(sizes, first, last, main_result, watchers, cpu):
     """The run's figures; rates are per second of the drag, from its first to its last step."""
     seconds = last - first
     final = list(FINAL_SIZE)
@@ -229,7 +241,7 @@ def figures(first, last, main_result, watchers, cpu):
         hits = [t for t, w, h in result["arrivals"] if [w, h] == final]
         return hits[0] - last * 1000 if result["final"] and hits else None
 
-    out = {"produced": STEPS / seconds, "main_rate": len(main_result["arrivals"]) / seconds,
+    out = {"produced": sizes / seconds, "main_rate": len(main_result["arrivals"]) / seconds,
            "main_lag": lag_ms(main_result), "cpu_client": cpu[0], "cpu_tree": cpu[1]}
     if watchers:
         rates = [len(w["arrivals"]) / seconds for w in watchers if w["final"]] or [0.0]
@@ -265,9 +277,10 @@ def main():
         raise SystemExit(__doc__)
     bench_dir = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_RUNS
-    results = in_turns(KINDS, runs, lambda kind: run_with_site(bench_dir, kind))
+    rate = float(sys.argv[3]) if len(sys.argv) > 3 else DEFAULT_STEP_RATE
+    results = in_turns(KINDS, runs, lambda kind: run_with_site(bench_dir, kind, rate))
 
-    print(f"drag: {STEPS} steps at {STEP_RATE:.0f} per second, {START_SIZE[0]}x{START_SIZE[1]} to "
+    print(f"drag: {round(rate * DRAG_SECONDS)} steps at {rate:.0f} per second, {START_SIZE[0]}x{START_SIZE[1]} to "
           f"{FINAL_SIZE[0]}x{FINAL_SIZE[1]}; {runs} runs of each kind")
     for kind in KINDS:
         for number, f in enumerate(results[kind], 1):
@@ -275,7 +288,7 @@ def main():
     for kind in KINDS:
         r = results[kind]
         produced, main_rate = median_of(r, "produced"), median_of(r, "main_rate")
-        print(f"{kind}: median produced {produced:.1f} steps/s, main's page {main_rate:.1f} events/s "
+        print(f"{kind}: median produced {produced:.1f} sizes/s, main's page {main_rate:.1f} events/s "
               f"({main_rate / produced:.2f} of produced), main lag {show_lag(median_of(r, 'main_lag'))}, "
               f"CPU during the drag: client {median_of(r, 'cpu_client'):.2f} s, process tree "
               f"{median_of(r, 'cpu_tree'):.2f} s")
