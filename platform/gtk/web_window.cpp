@@ -18,11 +18,6 @@ namespace {
 constexpr const char* bridge_world = "velmora-bridge";
 constexpr const char* bridge_handler = "velmoraBridge";
 
-// How often the page reports back that it has run the scripts given to it: after this many scripts, or
-// this many bytes of them, since the last report.
-constexpr std::size_t scripts_per_evaluation_report = 16;
-constexpr std::size_t script_bytes_per_evaluation_report = 64 * 1024;
-
 // Runs in the isolated world of the top document only. Page scripts post by dispatching this event on
 // their document; frames of other origins cannot reach the top document, so their posts never arrive.
 // Read in this world, the document's origin is the engine's own, out of reach of page scripts. It goes
@@ -251,8 +246,8 @@ void WebWindow::Backlog::add(std::size_t size) {
   bytes.fetch_add(size);
 }
 
-void WebWindow::Backlog::remove(std::size_t count, std::size_t size) {
-  scripts.fetch_sub(count);
+void WebWindow::Backlog::remove(std::size_t size) {
+  scripts.fetch_sub(1);
   bytes.fetch_sub(size);
 }
 
@@ -264,7 +259,7 @@ void WebWindow::run_script(Script script, ScriptGate gate) {
   if (!shell_.post([self, script = std::move(script), gate = std::move(gate)]() mutable {
         self->evaluate(std::move(script), gate);
       })) {
-    backlog_->remove(1, size);
+    backlog_->remove(size);
   }
 }
 
@@ -272,33 +267,21 @@ ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load
 
 void WebWindow::evaluate(Script script, const ScriptGate& gate) {
   const std::size_t size = script->size();
-  if (!alive() || (gate && !gate(*this))) return backlog_->remove(1, size);
-  unconfirmed_.scripts += 1;
-  unconfirmed_.bytes += size;
-  // A report of the evaluation costs the page a message back and this process a wake-up, about a tenth of
-  // a short exchange; so only every n-th script, and every large one, asks for it. Until then the backlog
-  // counts a few scripts more than wait, which only brings its bound nearer by as many.
-  if (unconfirmed_.scripts < scripts_per_evaluation_report &&
-      unconfirmed_.bytes < script_bytes_per_evaluation_report) {
-    webkit_web_view_evaluate_javascript(view_, script->data(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-    return;
-  }
+  if (!alive() || (gate && !gate(*this))) return backlog_->remove(size);
+  // The callback tells when the page has run the script, which is what the backlog counts.
   webkit_web_view_evaluate_javascript(view_, script->data(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
-                                      &WebWindow::on_evaluated, new PendingScripts{backlog_, unconfirmed_});
-  unconfirmed_ = {};
+                                      &WebWindow::on_evaluated, new PendingScript{backlog_, size});
 }
 
 void WebWindow::on_evaluated(GObject* view, GAsyncResult* result, gpointer pending) {
-  std::unique_ptr<PendingScripts> scripts(static_cast<PendingScripts*>(pending));
+  std::unique_ptr<PendingScript> script(static_cast<PendingScript*>(pending));
   GError* error = nullptr;
-  // A page's script may throw or yield a value that cannot cross over; either way it has run, and so have
-  // the scripts given before it.
+  // A page's script may throw or yield a value that cannot cross over; either way it has run.
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
     g_object_unref(value);
   }
   if (error) g_error_free(error);
-  scripts->backlog->remove(scripts->covered.scripts, scripts->covered.bytes);
+  script->backlog->remove(script->size);
 }
 
 std::optional<BorderState> WebWindow::border_state() const {

@@ -64,17 +64,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::atomic<std::size_t> scripts{0};
     std::atomic<std::size_t> bytes{0};
     void add(std::size_t size);
-    void remove(std::size_t count, std::size_t size);
+    void remove(std::size_t size);
   };
-  // The scripts handed to the page since the last one whose evaluation is reported back; the report of a
-  // script covers them all, since the page runs the scripts of a view in the order they were given.
-  struct Unconfirmed {
-    std::size_t scripts = 0;
-    std::size_t bytes = 0;
-  };
-  struct PendingScripts {
+  struct PendingScript {
     std::shared_ptr<Backlog> backlog;
-    Unconfirmed covered;
+    std::size_t size;
   };
   // Main thread: hands one script counted in the backlog to the web view.
   void evaluate(Script script, const ScriptGate& gate);
@@ -133,7 +127,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Set while a close request waits in the main queue; later requests are covered by it.
   std::atomic<bool> close_queued_{false};
   std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
-  Unconfirmed unconfirmed_;  // main thread
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -16,7 +16,8 @@ namespace {
 struct Readings {
   platform::ScriptBacklog handed_over;    // at once after 1000 short scripts were handed over
   platform::ScriptBacklog after_short;    // once the page has run them
-  platform::ScriptBacklog after_long;     // once it has also run one long script
+  platform::ScriptBacklog long_handed;    // at once after one long script was handed over
+  platform::ScriptBacklog after_long;     // once the page has run that too
   std::string error;
 };
 
@@ -55,17 +56,16 @@ TEST(ScriptBacklog, CountsWhatThePageHasNotRunAndComesBackDownAsItRunsThem) {
       const std::string ran_all = std::string(testing::wait_for_js) +
                                   "return String(await waitFor(() => window.__counted === " +
                                   std::to_string(short_scripts) + "));";
-      testing::call_in_page(view, ran_all, [&readings, &shell, window, view](testing::PageAnswer answer) {
+      testing::call_in_page(view, ran_all, [&readings, &shell, window](testing::PageAnswer answer) {
         if (!answer || *answer != true) {
           readings.error = "the page did not run the short scripts";
           return testing::close_all(shell);
         }
-        // The reports of the page's progress come back in order with the answer above; a few short
-        // scripts since the last report may still count.
-        when([window] { return window->script_backlog().scripts < 16; }, [&readings, &shell, window, view](bool) {
+        // The page reports each script it has run; the reports come back shortly after the answer above.
+        when([window] { return window->script_backlog().scripts == 0; }, [&readings, &shell, window](bool) {
           readings.after_short = window->script_backlog();
-          // A long script asks for its own report, which covers every script before it.
           window->run_script("window.__long = '" + std::string(100 * 1024, 'x') + "';");
+          readings.long_handed = window->script_backlog();
           when([window] { return window->script_backlog().scripts == 0; }, [&readings, &shell, window](bool) {
             readings.after_long = window->script_backlog();
             testing::close_all(shell);
@@ -79,8 +79,10 @@ TEST(ScriptBacklog, CountsWhatThePageHasNotRunAndComesBackDownAsItRunsThem) {
   // The program's own scripts may be on their way too.
   EXPECT_GE(readings.handed_over.scripts, static_cast<std::size_t>(short_scripts));
   EXPECT_GE(readings.handed_over.bytes, static_cast<std::size_t>(short_scripts) * 40);
-  EXPECT_LT(readings.after_short.scripts, 16u);
-  EXPECT_LT(readings.after_short.bytes, 16u * 64);
+  EXPECT_EQ(readings.after_short.scripts, 0u);
+  EXPECT_EQ(readings.after_short.bytes, 0u);
+  EXPECT_EQ(readings.long_handed.scripts, 1u);
+  EXPECT_GE(readings.long_handed.bytes, 100u * 1024);
   EXPECT_EQ(readings.after_long.scripts, 0u);
   EXPECT_EQ(readings.after_long.bytes, 0u);
 }
