@@ -55,7 +55,8 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_json(std::string& out, const nlohmann::json& value) {
+std::string json_text(const nlohmann::json& value) {
+  std::string out;
   // The arrays and objects being written, each with its next element.
   struct Open {
     const nlohmann::json* container;
@@ -79,7 +80,7 @@ void append_json(std::string& out, const nlohmann::json& value) {
       }
       item = nullptr;
     }
-    if (open.empty()) return;
+    if (open.empty()) return out;
     Open& top = open.back();
     if (top.next == top.container->cend()) {
       out += top.container->is_object() ? '}' : ']';
@@ -94,12 +95,6 @@ void append_json(std::string& out, const nlohmann::json& value) {
     item = &*top.next;
     ++top.next;
   }
-}
-
-std::string json_text(const nlohmann::json& value) {
-  std::string out;
-  append_json(out, value);
-  return out;
 }
 
 }  // namespace velmora::bridge

@@ -11,7 +11,6 @@ namespace velmora::bridge {
 // invalid byte sequence as U+FFFD. Written with one pass over each string, copying the runs that need no
 // escape whole, and without recursion; page payloads of megabytes go through here.
 void append_json_string(std::string& out, std::string_view text);
-void append_json(std::string& out, const nlohmann::json& value);
 std::string json_text(const nlohmann::json& value);
 
 }  // namespace velmora::bridge
