@@ -8,6 +8,8 @@
 #   spinner.py           how the splash's spinner turns while the site's page runs without a break
 #   resize_fanout.py     main's resize events during a drag, delivered to its page and to ten listening
 #                        windows, against main's page alone
+#   velmora_reply_delivery  1 MiB replies handed to a page's callback: the page's CPU time per reply,
+#                        against a short reply
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,7 @@ build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON >/dev/null
 cmake --build "$build_dir" --target local_scheme_bench velmora_start raw_webkit_start velmora_round_trip \
-  raw_webkit_round_trip raw_webkit_memory velmora_fanout
+  raw_webkit_round_trip raw_webkit_memory velmora_fanout velmora_reply_delivery
 
 echo "== local page scheme"
 "$build_dir/bench/local_scheme_bench"
@@ -31,3 +33,5 @@ echo "== splash spinner under a busy site"
 tests/with_display.sh /usr/bin/python3 bench/spinner.py "$build_dir/bench" $runs
 echo "== resize events of a drag fanned out to ten windows"
 tests/with_display.sh /usr/bin/python3 bench/resize_fanout.py "$build_dir/bench" $runs
+echo "== 1 MiB replies delivered into a page"
+tests/with_display.sh "$build_dir/bench/velmora_reply_delivery"
