@@ -23,12 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_run.hpp"
 #include "bridge/reply.hpp"
-#include "platform/gtk/web_window.hpp"
-#include "src/app.hpp"
-#include "src/labels.hpp"
-#include "src/startup_context.hpp"
-#include "src/utils.hpp"
 
 namespace {
 
@@ -196,14 +192,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 Run bench_run;
 
 void setup(platform::Shell& shell) {
-  app::apply_frame_shadow(shell);
+  auto splash = bench::program_setup(shell, "velmora_reply_delivery");
   bench_run.shell = &shell;
-  bench_run.window = shell.find_window(app::splash_label);
-  auto splash = std::dynamic_pointer_cast<platform::gtk::WebWindow>(bench_run.window);
-  if (!splash) {
-    std::fprintf(stderr, "velmora_reply_delivery: the splash window is not a web window\n");
-    std::exit(1);
-  }
+  bench_run.window = splash;
   bench_run.view = splash->web_view();
   auto value = std::make_shared<const std::string>(one_mib_value());
   bench_run.kinds.push_back({"short", [](std::uint64_t id) { return bridge::reply_script(id, "null"); }, {}, 0, 0});
@@ -214,20 +205,4 @@ void setup(platform::Shell& shell) {
 
 }  // namespace
 
-int main() {
-  app::AppBuilder builder;
-  app::register_handlers(builder);
-  builder.setup(&setup);
-  auto context = app::build_startup_context();
-  if (!context) {
-    std::fprintf(stderr, "velmora_reply_delivery: %s\n", context.error().c_str());
-    return 1;
-  }
-  auto backend = platform::create_shell_backend();
-  auto status = builder.run(*context, *backend);
-  if (!status) {
-    std::fprintf(stderr, "velmora_reply_delivery: %s\n", status.error().c_str());
-    return 1;
-  }
-  return *status;
-}
+int main() { return bench::run_program("velmora_reply_delivery", &setup); }
