@@ -85,8 +85,12 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   gtk_window_set_icon(window_, pixbuf);
   g_object_unref(pixbuf);
 
-  if (record_.transparent) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  // Only a compositing manager shows what lies behind a window. Without one, the X server shows a
+  // transparent window's pixels as if laid over black, so there the window is drawn opaque over black:
+  // it looks the same, and its page can be drawn without compositing.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  const bool see_through = record_.transparent && gdk_screen_is_composited(screen);
+  if (see_through) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
@@ -112,16 +116,16 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   if (record_.user_agent) webkit_settings_set_user_agent(settings.get(), record_.user_agent->c_str());
   // Without a GPU, WebKit composites with a software OpenGL: every web process then starts a GL stack and
   // keeps its buffers for nothing a page can see. Drawing without compositing looks the same there, and
-  // starts sooner with less memory. A transparent window keeps compositing: drawn without it, WebKit 2.50
+  // starts sooner with less memory. A see-through window keeps compositing: drawn without it, WebKit 2.50
   // blends each repaint over the last one where the page is not opaque, leaving ghosts of moved content.
-  if (software_rendering_only() && !record_.transparent) {
+  if (software_rendering_only() && !see_through) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content_, "settings", settings.get(), nullptr));
   if (record_.transparent) {
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    const GdkRGBA backdrop{0, 0, 0, see_through ? 0.0 : 1.0};
+    webkit_web_view_set_background_color(view_, &backdrop);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));

@@ -2,7 +2,7 @@
 import time
 import unittest
 
-from harness import Client, screenshot, wait_for
+from harness import Client, screen_pixels, screenshot, wait_for
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -34,6 +34,26 @@ class StartupTest(unittest.TestCase):
 
         time.sleep(1.0)  # let the page paint before the picture is taken
         screenshot("splash.png")
+
+    def test_splash_page_drawn_whole_over_black_on_a_screen_without_compositing(self):
+        # The window manager here composites nothing, so the screen shows the transparent splash as laid over
+        # black: its page's 95 % white shows as grey 242 and the corners its rounded border leaves are black.
+        # Each frame must be drawn whole: a repaint blended over the last one drifts to white and leaves
+        # traces of moved content.
+        wait_for(self.splash.mapped, what="splash mapped")
+        time.sleep(1.5)  # the page painted and the spinner turning
+        g = self.splash.geometry()
+        width, height = g["width"], g["height"]
+        backdrop = [(300, 15), (30, 150), (570, 150), (120, 285)]
+        corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
+        for _ in range(10):
+            frame = screen_pixels(g["x"], g["y"], width, height)
+            pixel = lambda x, y: frame[y * width + x]
+            for x, y in backdrop:
+                self.assertTrue(all(abs(c - 242) <= 3 for c in pixel(x, y)), f"backdrop at {x},{y}: {pixel(x, y)}")
+            for x, y in corners:
+                self.assertEqual(pixel(x, y), (0, 0, 0), f"corner at {x},{y}")
+            time.sleep(0.2)
 
     def close_until_gone(self, window, title):
         """Asks the window manager to close the window, again each second until it has gone: a close request
