@@ -1,10 +1,35 @@
 """The real client starts with its two windows and ends when the last one is gone."""
+import subprocess
 import time
 import unittest
 
 from harness import Client, screen_pixels, screenshot, wait_for
 
 SCREEN_W, SCREEN_H = 1920, 1080
+
+
+# Points of the splash page's white card away from its logo, spinner and text, and the card's colour.
+CARD_POINTS = [(300, 15), (30, 150), (570, 150), (120, 285)]
+
+
+def check_splash_frames(test, splash, backdrop, corner):
+    """Reads the splash from the screen ten times while its spinner turns: every time the card shows as
+    `backdrop` and the corners its rounded border leaves as `corner`. Each frame must be drawn whole: a
+    repaint blended over the last one drifts to white and leaves traces of moved content."""
+    wait_for(splash.mapped, what="splash mapped")
+    time.sleep(1.5)  # the page painted and the spinner turning
+    g = splash.geometry()
+    width, height = g["width"], g["height"]
+    corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
+    for _ in range(10):
+        frame = screen_pixels(g["x"], g["y"], width, height)
+        pixel = lambda x, y: frame[y * width + x]
+        for x, y in CARD_POINTS:
+            test.assertTrue(all(abs(c - b) <= 3 for c, b in zip(pixel(x, y), backdrop)),
+                            f"card at {x},{y}: {pixel(x, y)}, expected {backdrop}")
+        for x, y in corners:
+            test.assertEqual(pixel(x, y), corner, f"corner at {x},{y}")
+        time.sleep(0.2)
 
 
 class StartupTest(unittest.TestCase):
@@ -38,22 +63,7 @@ class StartupTest(unittest.TestCase):
     def test_splash_page_drawn_whole_over_black_on_a_screen_without_compositing(self):
         # The window manager here composites nothing, so the screen shows the transparent splash as laid over
         # black: its page's 95 % white shows as grey 242 and the corners its rounded border leaves are black.
-        # Each frame must be drawn whole: a repaint blended over the last one drifts to white and leaves
-        # traces of moved content.
-        wait_for(self.splash.mapped, what="splash mapped")
-        time.sleep(1.5)  # the page painted and the spinner turning
-        g = self.splash.geometry()
-        width, height = g["width"], g["height"]
-        backdrop = [(300, 15), (30, 150), (570, 150), (120, 285)]
-        corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
-        for _ in range(10):
-            frame = screen_pixels(g["x"], g["y"], width, height)
-            pixel = lambda x, y: frame[y * width + x]
-            for x, y in backdrop:
-                self.assertTrue(all(abs(c - 242) <= 3 for c in pixel(x, y)), f"backdrop at {x},{y}: {pixel(x, y)}")
-            for x, y in corners:
-                self.assertEqual(pixel(x, y), (0, 0, 0), f"corner at {x},{y}")
-            time.sleep(0.2)
+        check_splash_frames(self, self.splash, backdrop=(242, 242, 242), corner=(0, 0, 0))
 
     def close_until_gone(self, window, title):
         """Asks the window manager to close the window, again each second until it has gone: a close request
@@ -86,6 +96,37 @@ class StartupTest(unittest.TestCase):
         self.assertTrue(self.splash.mapped())
         self.close_until_gone(self.splash, "loading")
         self.assertEqual(self.client.wait(20), 0)
+
+
+class CompositedStartupTest(unittest.TestCase):
+    """The same start under a compositing manager, with a red window where the splash appears."""
+
+    def setUp(self):
+        from Xlib import X, display
+        self.display = display.Display()
+        self.addCleanup(self.display.close)
+        compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(compositor.wait)
+        self.addCleanup(compositor.terminate)
+        selection = self.display.intern_atom(f"_NET_WM_CM_S{self.display.get_default_screen()}")
+        wait_for(lambda: self.display.get_selection_owner(selection) != X.NONE, what="compositing manager")
+        screen = self.display.screen()
+        self.behind = screen.root.create_window((SCREEN_W - 600) // 2, (SCREEN_H - 300) // 2, 600, 300, 0,
+                                                screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                                background_pixel=0xFF0000, override_redirect=True)
+        self.behind.map()
+        self.display.sync()
+        self.client = Client()
+        self.addCleanup(self.client.stop)
+        self.splash = self.client.window("loading")
+
+    def test_splash_shows_what_lies_behind_it(self):
+        from Xlib import X
+        wait_for(self.splash.mapped, what="splash mapped")
+        self.behind.configure(stack_mode=X.Below)
+        self.display.sync()
+        # The red shows whole at the corners and through the card's 5 % transparency.
+        check_splash_frames(self, self.splash, backdrop=(255, 242, 242), corner=(255, 0, 0))
 
 
 if __name__ == "__main__":
