@@ -17,16 +17,24 @@ def check_splash_frames(test, splash, backdrop, corner):
     `backdrop` and the corners its rounded border leaves as `corner`. Each frame must be drawn whole: a
     repaint blended over the last one drifts to white and leaves traces of moved content."""
     wait_for(splash.mapped, what="splash mapped")
-    time.sleep(1.5)  # the page painted and the spinner turning
     g = splash.geometry()
     width, height = g["width"], g["height"]
     corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
+
+    def card_colour(x, y):
+        return screen_pixels(g["x"] + x, g["y"] + y, 1, 1)[0]
+
+    def near(pixel, colour):
+        return all(abs(c - b) <= 3 for c, b in zip(pixel, colour))
+
+    # The first paint takes longer where the page is composited, the more on a machine just started.
+    wait_for(lambda: near(card_colour(*CARD_POINTS[0]), backdrop), what="splash page painted")
+    time.sleep(1.0)  # the spinner turning
     for _ in range(10):
         frame = screen_pixels(g["x"], g["y"], width, height)
         pixel = lambda x, y: frame[y * width + x]
         for x, y in CARD_POINTS:
-            test.assertTrue(all(abs(c - b) <= 3 for c, b in zip(pixel(x, y), backdrop)),
-                            f"card at {x},{y}: {pixel(x, y)}, expected {backdrop}")
+            test.assertTrue(near(pixel(x, y), backdrop), f"card at {x},{y}: {pixel(x, y)}, expected {backdrop}")
         for x, y in corners:
             test.assertEqual(pixel(x, y), corner, f"corner at {x},{y}")
         time.sleep(0.2)
