@@ -100,8 +100,16 @@ class DesktopTest(unittest.TestCase):
         bus.wait(10)
         # Still alive and working: closing the splash leaves it running, closing main ends it with 0
         # rather than by the signal a connection that ends its process raises.
-        client.window("loading").close()
-        wait_for(lambda: all(w.title() != "loading" for w in client.windows()), what="splash gone")
+        # A close request that reaches the client while it is still starting can be lost inside GDK, so
+        # it is repeated each second until the splash has gone.
+        splash = client.window("loading")
+
+        def splash_gone():
+            if any(w.title() == "loading" for w in client.windows()):
+                splash.close()
+                return False
+            return True
+        wait_for(splash_gone, interval=1.0, what="splash gone")
         self.assertTrue(client.running())
         # A close request to a window that was never shown can be lost; it is repeated until it lands.
         def ended():
