@@ -1,6 +1,6 @@
 // How much a large reply costs the page: the program's real start-up path, then, in the splash page, a
 // callback registered as pages register theirs, and replies handed to it through the window as the bridge
-// writes them, one at a time:
+// sends them, one at a time:
 //   short      the reply `null`, the floor every reply pays
 //   1 MiB      a 1 MiB JSON value (8000 match records)
 // Kinds take turns in blocks of replies sent one after the other. For each kind it prints the median wall
@@ -81,7 +81,7 @@ std::string one_mib_value() {
 
 struct Kind {
   const char* name;
-  std::function<std::string(std::uint64_t)> reply;
+  std::function<void(platform::Window&, std::uint64_t)> send;
   std::vector<double> wall_ms;
   double web_ms = 0;
   double own_ms = 0;
@@ -149,7 +149,7 @@ void next(Run& run) {
     run.own_before = own_cpu_ms();
     run.block_start = run.handed;
   }
-  run.window->run_script(kind.reply(run.callback));
+  kind.send(*run.window, run.callback);
   webkit_web_view_evaluate_javascript(run.view, "0", -1, nullptr, nullptr, nullptr, &on_ran, &run);
 }
 
@@ -197,9 +197,11 @@ void setup(platform::Shell& shell) {
   bench_run.window = splash;
   bench_run.view = splash->web_view();
   auto value = std::make_shared<const std::string>(one_mib_value());
-  bench_run.kinds.push_back({"short", [](std::uint64_t id) { return bridge::reply_script(id, "null"); }, {}, 0, 0});
   bench_run.kinds.push_back(
-      {"1 MiB", [value](std::uint64_t id) { return bridge::reply_script(id, *value); }, {}, 0, 0});
+      {"short", [](platform::Window& window, std::uint64_t id) { bridge::send_reply(window, id, "null"); }, {}, 0, 0});
+  bench_run.kinds.push_back(
+      {"1 MiB", [value](platform::Window& window, std::uint64_t id) { bridge::send_reply(window, id, *value); }, {},
+       0, 0});
   g_signal_connect(bench_run.view, "load-changed", G_CALLBACK(&on_load_changed), &bench_run);
 }
 

@@ -1,41 +1,42 @@
 #include "bridge/reply.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace velmora::bridge {
 
 namespace {
-// The page compiles every answer as a script of its own, at a cost that grows with the script's length;
-// the answer is therefore one short call of the answer function, which looks the callback up and warns
-// when it is gone. The id goes as a string: it may be any 64-bit number, which a JavaScript number would
-// round.
+// The page compiles every reply script as a script of its own, at a cost that grows with the script's
+// length; the script is therefore one short call of the answer function, which looks the callback up
+// and warns when it is gone.
 constexpr std::string_view script_open = "(\"";
 constexpr std::string_view script_value = "\",";
 constexpr std::string_view script_tail = ");";
+constexpr std::string_view wrapped_open = "JSON.parse('";
+constexpr std::string_view wrapped_tail = "')";
 }  // namespace
 
-std::string embed_json(const std::string& json_text) {
-  if (json_text.size() > reply_literal_limit && (json_text.front() == '{' || json_text.front() == '[')) {
-    std::string wrapped = "JSON.parse('";
-    wrapped.reserve(json_text.size() + json_text.size() / 8 + 16);
-    for (char c : json_text) {
-      if (c == '\\' || c == '\'') wrapped += '\\';
-      wrapped += c;
-    }
-    wrapped += "')";
-    if (wrapped.size() <= reply_wrapped_limit) return wrapped;
-  }
-  return json_text;
+bool parsed_by_page(const std::string& json_text) {
+  if (json_text.size() <= reply_literal_limit || (json_text.front() != '{' && json_text.front() != '[')) return false;
+  const auto escaped = static_cast<std::size_t>(
+      std::count_if(json_text.begin(), json_text.end(), [](char c) { return c == '\\' || c == '\''; }));
+  return wrapped_open.size() + json_text.size() + escaped + wrapped_tail.size() <= reply_wrapped_limit;
 }
 
 // Runs once per answer: put together by appending, without a formatter or a JSON encoder.
 std::string reply_script(std::uint64_t callback_id, const std::string& json_text) {
   const std::string id = std::to_string(callback_id);
-  const std::string value = embed_json(json_text);
   std::string script;
-  script.reserve(reply_function_name.size() + script_open.size() + id.size() + script_value.size() + value.size() +
-                 script_tail.size());
-  script.append(reply_function_name).append(script_open).append(id).append(script_value).append(value);
+  script.reserve(reply_function_name.size() + script_open.size() + id.size() + script_value.size() +
+                 json_text.size() + script_tail.size());
+  script.append(reply_function_name).append(script_open).append(id).append(script_value).append(json_text);
   script.append(script_tail);
   return script;
+}
+
+void send_reply(platform::Window& window, std::uint64_t callback_id, std::string json_text) {
+  if (!parsed_by_page(json_text)) return window.run_script(reply_script(callback_id, json_text));
+  window.run_function({std::string(reply_call_body), {{"id", std::to_string(callback_id)}, {"json", std::move(json_text)}}});
 }
 
 }  // namespace velmora::bridge

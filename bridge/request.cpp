@@ -1,5 +1,7 @@
 #include "bridge/request.hpp"
 
+#include <utility>
+
 #include "bridge/reply.hpp"
 
 namespace velmora::bridge {
@@ -27,7 +29,7 @@ void Resolver::answer(std::uint64_t id, const nlohmann::json& value) const {
     id = state_->error;
     text = nlohmann::json(e.what()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  state_->window->run_script(reply_script(id, text));
+  send_reply(*state_->window, id, std::move(text));
   state_->place.reset();
 }
 

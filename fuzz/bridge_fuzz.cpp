@@ -71,9 +71,26 @@ struct Reply {
   json value;
 };
 
-// Reads a reply script back and requires that the bridge, given the same callback and value, writes
-// exactly the same script; a reply that is not of that form reads as nothing.
+// Reads a reply back and requires that the bridge, given the same callback and value, sends exactly the
+// same: a reply script with the value as a literal, or, for a large object or array, a call with the
+// JSON library's text for the page to parse (as the in-memory window keeps it). Anything else reads as
+// nothing.
 std::optional<Reply> read_reply(const std::string& script) {
+  std::string call_open = "(function(id,json){";
+  call_open.append(velmora::bridge::reply_call_body).append("})(");
+  if (script.starts_with(call_open)) {
+    require(script.ends_with(reply_close));
+    std::string list = "[";
+    list.append(script, call_open.size(), script.size() - call_open.size() - reply_close.size()).append("]");
+    const json texts = json::parse(list, nullptr, false);
+    require(texts.is_array() && texts.size() == 2 && texts[0].is_string() && texts[1].is_string());
+    const std::string id = texts[0].get<std::string>();
+    require(!id.empty() && id.size() <= 20 && id.find_first_not_of("0123456789") == std::string::npos);
+    const std::string text = texts[1].get<std::string>();
+    json value = json::parse(text, nullptr, false);
+    require(!value.is_discarded() && value.dump() == text && velmora::bridge::parsed_by_page(text));
+    return Reply{std::stoull(id), std::move(value)};
+  }
   const std::string prefix = std::string(velmora::bridge::reply_function_name) + std::string(reply_open);
   if (!script.starts_with(prefix)) return std::nullopt;
   const std::size_t id_start = prefix.size();
@@ -87,18 +104,10 @@ std::optional<Reply> read_reply(const std::string& script) {
   const std::size_t value_start = id_end + reply_value.size();
   require(script.ends_with(reply_close) && script.size() > value_start + reply_close.size());
   const std::size_t value_end = script.size() - reply_close.size();
-  std::string embedded = script.substr(value_start, value_end - value_start);
-  if (embedded.starts_with("JSON.parse('")) {
-    std::string text;
-    for (std::size_t i = 12; i + 2 < embedded.size(); ++i) {
-      if (embedded[i] == '\\') ++i;
-      text += embedded[i];
-    }
-    embedded = std::move(text);
-  }
-  json value = json::parse(embedded, nullptr, false);
+  json value = json::parse(script.substr(value_start, value_end - value_start), nullptr, false);
   require(!value.is_discarded());
-  require(velmora::bridge::reply_script(callback, value.dump()) == script);
+  const std::string text = value.dump();
+  require(!velmora::bridge::parsed_by_page(text) && velmora::bridge::reply_script(callback, text) == script);
   return Reply{callback, std::move(value)};
 }
 

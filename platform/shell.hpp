@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -79,6 +80,14 @@ using ScriptGate = std::function<bool(const Window&)>;
 // however many windows wait for it in the main queue.
 using Script = std::shared_ptr<const std::string>;
 
+// A function the page runs with string arguments: `body` is the function's body, and each argument is a
+// parameter of that name holding the text as a JavaScript string. A long text goes to the page this way
+// without being written into script source, which the page would have to compile.
+struct FunctionCall {
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> arguments;
+};
+
 // A top-level window with its web view, owned by the shell and found by label.
 class Window {
  public:
@@ -118,6 +127,9 @@ class Window {
   virtual void run_script(Script script, ScriptGate gate) = 0;
   void run_script(Script script) { run_script(std::move(script), nullptr); }
   void run_script(std::string script) { run_script(std::make_shared<const std::string>(std::move(script))); }
+  // Any thread. Hands the call to the page in order with the scripts run_script takes, and counts in
+  // the backlog as a script as long as its body and texts; dropped when the window is gone.
+  virtual void run_function(FunctionCall call) = 0;
   // Any thread. The scripts run_script took that the page has not yet evaluated; dropped scripts of a
   // window that is gone count no more.
   virtual ScriptBacklog script_backlog() const = 0;

@@ -275,18 +275,48 @@ void WebWindow::evaluate(Script script, const ScriptGate& gate) {
   if (!alive() || (gate && !gate(*this))) return backlog_->remove(size);
   // The callback tells when the page has run the script, which is what the backlog counts.
   webkit_web_view_evaluate_javascript(view_, script->data(), static_cast<gssize>(size), nullptr, nullptr, nullptr,
-                                      &WebWindow::on_evaluated, new PendingScript{backlog_, size});
+                                      &WebWindow::on_evaluated,
+                                      new PendingScript{backlog_, size, &webkit_web_view_evaluate_javascript_finish});
 }
 
 void WebWindow::on_evaluated(GObject* view, GAsyncResult* result, gpointer pending) {
   std::unique_ptr<PendingScript> script(static_cast<PendingScript*>(pending));
   GError* error = nullptr;
   // A page's script may throw or yield a value that cannot cross over; either way it has run.
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-    g_object_unref(value);
-  }
+  if (JSCValue* value = script->finish(WEBKIT_WEB_VIEW(view), result, &error)) g_object_unref(value);
   if (error) g_error_free(error);
   script->backlog->remove(script->size);
+}
+
+void WebWindow::run_function(FunctionCall call) {
+  std::size_t size = call.body.size();
+  for (const auto& [name, text] : call.arguments) size += name.size() + text.size();
+  backlog_->add(size);
+  if (shell_.on_main_thread()) return this->call(call, size);
+  auto self = shared_from_this();
+  if (!shell_.post([self, call = std::move(call), size] { self->call(call, size); })) backlog_->remove(size);
+}
+
+void WebWindow::call(const FunctionCall& call, std::size_t size) {
+  if (!alive()) return backlog_->remove(size);
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  for (const auto& [name, text] : call.arguments) {
+    // A GVariant string is UTF-8 without a NUL; anything else in the text arrives as U+FFFD.
+    GVariant* value = nullptr;
+    if (g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+      value = g_variant_new_string(text.c_str());
+    } else {
+      value = g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    }
+    g_variant_builder_add(&arguments, "{sv}", name.c_str(), value);
+  }
+  GVariant* packed = g_variant_ref_sink(g_variant_builder_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view_, call.body.data(), static_cast<gssize>(call.body.size()), packed,
+                                                 nullptr, nullptr, nullptr, &WebWindow::on_evaluated,
+                                                 new PendingScript{backlog_, size,
+                                                                   &webkit_web_view_call_async_javascript_function_finish});
+  g_variant_unref(packed);
 }
 
 std::optional<BorderState> WebWindow::border_state() const {

@@ -43,6 +43,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   tl::expected<NativeHandle, std::string> native_handle() const override;
   using Window::run_script;
   void run_script(Script script, ScriptGate gate) override;
+  void run_function(FunctionCall call) override;
   ScriptBacklog script_backlog() const override;
   std::optional<BorderState> border_state() const override;
   void set_resize_cursor(ResizeEdge edge) override;
@@ -69,10 +70,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   struct PendingScript {
     std::shared_ptr<Backlog> backlog;
     std::size_t size;
+    // The engine's finish function for the kind of run: a script's or a function call's.
+    JSCValue* (*finish)(WebKitWebView*, GAsyncResult*, GError**);
   };
   // Main thread: hands one script counted in the backlog to the web view.
   void evaluate(Script script, const ScriptGate& gate);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
+  // Main thread: hands one function call counted in the backlog as `size` bytes to the web view.
+  void call(const FunctionCall& call, std::size_t size);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
   // Page commands, kept in window_operations.cpp. The window system's quirks are kept in x11_quirks.cpp.

@@ -49,6 +49,8 @@ struct PageRun {
   std::vector<std::string> bodies;
   std::vector<json> answers;
   std::string error;
+  // Run on the main thread with each answer before the next body starts.
+  std::function<void(PageRun&, const json&)> after_each;
 };
 
 // Runs the bodies one after the other; the program ends after the last one or at the first error.
@@ -61,15 +63,18 @@ void run_next(PageRun& run) {
       return testing::close_all(*run.shell);
     }
     run.answers.push_back(std::move(*answer));
+    if (run.after_each) run.after_each(run, run.answers.back());
     run_next(run);
   });
 }
 
 // Starts the real program, runs the bodies in the splash page once it has loaded, then closes every
 // window so that the program ends.
-PageRun run_in_splash_page(std::vector<std::string> bodies) {
+PageRun run_in_splash_page(std::vector<std::string> bodies,
+                           std::function<void(PageRun&, const json&)> after_each = nullptr) {
   PageRun run;
   run.bodies = std::move(bodies);
+  run.after_each = std::move(after_each);
   auto status = testing::run_client([&run](platform::Shell& shell) {
     run.shell = &shell;
     run.view = testing::web_view_of(shell, "splashscreen");
@@ -238,6 +243,77 @@ TEST(PageScripts, ReplyToAMissingCallbackWarnsAndThrowsNothing) {
   EXPECT_THAT(page["warnings"].get<std::vector<std::string>>(),
               ElementsAre(StartsWith("[APPSHELL] Couldn't find callback id 12 in window."),
                           StartsWith("[APPSHELL] Couldn't find callback id 4242 in window.")));
+}
+
+TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
+  // Each answer as the shell sends it: literals in a reply script, large objects and arrays as text the
+  // page parses. Keys a literal would treat apart, quotes, backslashes, line separators and characters
+  // beyond the BMP must arrive as they were sent.
+  const std::string tricky = "\"it's a \\\\ \\\"path\\\" \xE2\x80\xA8 \\u2029 \xC3\xBC \xF0\x9F\x98\x80 </script>\"";
+  const std::vector<std::string> texts = {
+      "null",
+      R"({"text":)" + tricky + "}",
+      "[\"" + std::string(10236, 'x') + "\"]",
+      R"({"__proto__":{"polluted":true},"constructor":{"prototype":{"x":1}},"pad":")" + std::string(12000, 'p') +
+          "\",\"text\":" + tricky + "}",
+      "[" + tricky + ",\"" + std::string(1 << 20, 'm') + "\"]",
+      "\"" + std::string(20000, 's') + "\"",
+  };
+  platform::ScriptBacklog sent;
+  platform::ScriptBacklog after;
+  const PageRun run = run_in_splash_page(
+      {R"JS(
+    window.received = {};
+    window.warnings = [];
+    console.warn = (...args) => window.warnings.push(args.join(' '));
+    const ids = [];
+    for (let i = 0; i < )JS" + std::to_string(texts.size()) +
+           R"JS(; i++) ids.push(String(__APPSHELL__.transformCallback((value) => { received[i] = value; }, true)));
+    return JSON.stringify(ids);
+  )JS",
+       R"JS(
+    await waitFor(() => Object.keys(received).length === )JS" +
+           std::to_string(texts.size()) + R"JS( && warnings.length === 2);
+    return JSON.stringify({
+      received,
+      plainPrototypes: Object.values(received).every((value) =>
+          value === null || typeof value !== 'object' || Object.getPrototypeOf(value) ===
+              (Array.isArray(value) ? Array.prototype : Object.prototype)),
+      ownProto: Object.hasOwn(received[3], '__proto__'),
+      polluted: ({}).polluted !== undefined,
+      warnings,
+    });
+  )JS"},
+      [&](PageRun& run, const json& answer) {
+        const platform::WindowPtr splash = run.shell->find_window("splashscreen");
+        if (run.answers.size() == 2) after = splash->script_backlog();
+        if (run.answers.size() != 1) return;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          bridge::send_reply(*splash, std::stoull(answer[i].get<std::string>()), texts[i]);
+        }
+        // Callbacks that are gone, in both forms.
+        bridge::send_reply(*splash, 987654321, "\"gone\"");
+        bridge::send_reply(*splash, 987654322, texts[4]);
+        sent = splash->script_backlog();
+      });
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.answers.size(), 2u);
+  const json& page = run.answers[1];
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(page["received"][std::to_string(i)], json::parse(texts[i])) << "reply " << i;
+  }
+  EXPECT_TRUE(bridge::parsed_by_page(texts[3]) && bridge::parsed_by_page(texts[4]) && !bridge::parsed_by_page(texts[2]));
+  EXPECT_EQ(page["plainPrototypes"], true);
+  EXPECT_EQ(page["ownProto"], true) << "parsed text makes __proto__ a key of its own";
+  EXPECT_EQ(page["polluted"], false);
+  // Every reply counts in the backlog until the page has run it.
+  EXPECT_EQ(sent.scripts, texts.size() + 2);
+  EXPECT_GT(sent.bytes, std::size_t{2} << 20);
+  EXPECT_EQ(after.scripts, 0u);
+  EXPECT_EQ(after.bytes, 0u);
+  EXPECT_THAT(page["warnings"].get<std::vector<std::string>>(),
+              ElementsAre(StartsWith("[APPSHELL] Couldn't find callback id 987654321 in window."),
+                          StartsWith("[APPSHELL] Couldn't find callback id 987654322 in window.")));
 }
 
 TEST(PageScripts, LaterListenersAreCalledFirstEachWithItsOwnId) {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "base/overloaded.hpp"
 #include "base/page_text.hpp"
 #include "base/try.hpp"
@@ -102,6 +104,23 @@ void FakeWindow::run_script(platform::Script script, platform::ScriptGate gate) 
   if (gate && !gate(*this)) return;
   std::lock_guard lock(scripts_mutex_);
   scripts_.push_back(std::move(script));
+}
+
+void FakeWindow::run_function(platform::FunctionCall call) {
+  if (!alive_) return;
+  std::string names;
+  std::string texts;
+  for (const auto& [name, text] : call.arguments) {
+    if (!names.empty()) {
+      names += ',';
+      texts += ',';
+    }
+    names += name;
+    texts += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  std::lock_guard lock(scripts_mutex_);
+  scripts_.push_back(
+      std::make_shared<const std::string>("(function(" + names + "){" + call.body + "})(" + texts + ");"));
 }
 
 void FakeWindow::set_resize_cursor(platform::ResizeEdge edge) {

@@ -35,6 +35,9 @@ class FakeWindow final : public platform::Window, public std::enable_shared_from
   using platform::Window::run_script;
   // Asks the gate at once: the in-memory window has no main queue of its own.
   void run_script(platform::Script script, platform::ScriptGate gate) override;
+  // Kept among the scripts as the script that does the same: (function(<names>){<body>})(<texts>);
+  // with each text written as a JSON string.
+  void run_function(platform::FunctionCall call) override;
   // The fake page evaluates every script at once; tests set what a slow page would leave waiting.
   platform::ScriptBacklog script_backlog() const override { return backlog; }
   std::optional<platform::BorderState> border_state() const override { return border; }

@@ -12,41 +12,38 @@ namespace velmora {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 // A JSON array whose compact text is exactly `size` bytes: ["xxx…"].
 std::string array_of_size(std::size_t size, char fill = 'x') { return "[\"" + std::string(size - 4, fill) + "\"]"; }
 
-TEST(ReplyEncoding, LargeObjectsAndArraysGoThroughJsonParse) {
+TEST(ReplyEncoding, LargeObjectsAndArraysGoToThePageAsTextToParse) {
   const struct {
     const char* name;
     std::string json;
-    bool wrapped;
+    bool parsed;
   } cases[] = {
       {"array of exactly the limit", array_of_size(10240), false},
       {"array one byte over", array_of_size(10241), true},
       {"object over the limit", "{\"k\":\"" + std::string(10240, 'y') + "\"}", true},
-      {"long string stays a literal", "\"" + std::string(20000, 'z') + "\"", false},
+      {"quotes and backslashes travel as they stand",
+       nlohmann::json{{"t", std::string(10300, 'a') + "it's a \\ \"path\""}}.dump(), true},
+      {"long string stays a literal", std::string("\"") + std::string(20000, 'z') + "\"", false},
       {"small object", R"({"a":1})", false},
   };
+  testing::FakeShell shell;
+  auto window = shell.add_window("main");
   for (const auto& c : cases) {
-    const std::string embedded = bridge::embed_json(c.json);
-    EXPECT_EQ(embedded.starts_with("JSON.parse('"), c.wrapped) << c.name;
-    if (!c.wrapped) {
-      EXPECT_EQ(embedded, c.json) << c.name;
+    EXPECT_EQ(bridge::parsed_by_page(c.json), c.parsed) << c.name;
+    bridge::send_reply(*window, 18446744073709551615u, c.json);
+    const auto reply = testing::parse_reply(window->scripts().back());
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ(reply->parsed_by_page, c.parsed) << c.name;
+    EXPECT_EQ(reply->callback, 18446744073709551615u) << c.name;
+    EXPECT_EQ(reply->value, nlohmann::json::parse(c.json)) << c.name;
+    if (!c.parsed) {
+      EXPECT_EQ(window->scripts().back(), bridge::reply_script(18446744073709551615u, c.json)) << c.name;
     }
   }
-}
-
-TEST(ReplyEncoding, WrappedFormEscapesQuotesAndBackslashesOnce) {
-  const nlohmann::json value = {{"text", std::string(10300, 'a') + "it's a \\ path"}};
-  const std::string embedded = bridge::embed_json(value.dump());
-  ASSERT_THAT(embedded, StartsWith("JSON.parse('"));
-  EXPECT_THAT(embedded, HasSubstr(R"(it\'s a \\\\ path)"));
-  // Reading the literal back gives the value again.
-  auto reply = testing::parse_reply(bridge::reply_script(5, value.dump()));
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->value, value);
 }
 
 TEST(ReplyEncoding, ScriptIsOneCallOfTheAnswerFunctionWithTheIdAsAString) {
