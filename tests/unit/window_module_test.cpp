@@ -284,7 +284,7 @@ TEST_F(WindowModule, CreateWebviewStopsAtSixteenOpenWindows) {
   const auto create = [this](const std::string& label) {
     return send({{"cmd", "createWebview"}, {"data", {{"options", {{"label", label}}}}}});
   };
-  for (int i = 2; i < 16; ++i) EXPECT_EQ(create("w" + std::to_string(i)).callback, 1u) << i;
+  for (int i = 2; i < 16; ++i) EXPECT_EQ(create(std::string("w") + std::to_string(i)).callback, 1u) << i;
   const auto refused = create("w16");
   EXPECT_EQ(refused.callback, 2u);
   EXPECT_EQ(refused.value, "too many windows: at most 16 may be open at once");
