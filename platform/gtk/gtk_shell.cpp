@@ -123,9 +123,19 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
     if (!created) return stop(tl::unexpected(created.error()));
     tray_ = std::move(*created);
   }
+  // Hidden windows are realized once every window is loading: the X server's round trips of realizing
+  // main then no longer hold up the start of the splash page, which is what the user sees first.
+  std::vector<std::shared_ptr<WebWindow>> hidden;
   for (const auto& record : context.config.windows) {
-    if (auto created = create_window(record); !created) return stop(tl::unexpected(created.error()));
+    auto built = build_window(record);
+    if (!built) return stop(tl::unexpected(built.error()));
+    if (record.visible) {
+      (*built)->realize();
+    } else {
+      hidden.push_back(std::move(*built));
+    }
   }
+  for (const auto& window : hidden) window->realize();
   client.on_setup();
 
   loop_ = g_main_loop_new(nullptr, FALSE);
@@ -208,6 +218,13 @@ std::vector<WindowPtr> GtkShell::windows() {
 }
 
 tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::WindowConfig& record) {
+  auto built = build_window(record);
+  if (!built) return tl::unexpected(built.error());
+  (*built)->realize();
+  return *built;
+}
+
+tl::expected<std::shared_ptr<WebWindow>, std::string> GtkShell::build_window(const config::WindowConfig& record) {
   if (find_window(record.label)) {
     return tl::unexpected("a window with label `" + shorten(record.label) + "` already exists");
   }

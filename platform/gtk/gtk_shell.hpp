@@ -57,6 +57,8 @@ class GtkShell final : public ShellBackend {
   // Before GTK starts: false when another client runs for this user and has been asked to come forward.
   bool claim_uniqueness(const std::string& identifier);
   void start_web_context(const config::AppConfig& config);
+  // Adds a window to the list and starts loading its page; the caller then realizes it.
+  tl::expected<std::shared_ptr<WebWindow>, std::string> build_window(const config::WindowConfig& record);
   // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
   // and passes `result` on.
   tl::expected<int, std::string> stop(tl::expected<int, std::string> result);

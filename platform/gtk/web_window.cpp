@@ -133,7 +133,10 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   alive_ = true;
   // The page starts loading before the window is realized, which takes the X server's round trips.
   webkit_web_view_load_uri(view_, start_address_.c_str());
-  // Realized at once, so that a hidden window has a native handle too.
+}
+
+void WebWindow::realize() {
+  // Realized whether shown or not, so that a hidden window has a native handle too.
   gtk_widget_realize(GTK_WIDGET(window_));
   apply_functions();
   if (record_.visible) gtk_widget_show(GTK_WIDGET(window_));

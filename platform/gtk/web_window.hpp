@@ -29,6 +29,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
   // Main thread: builds the widgets, injects the document scripts and starts loading.
   void create(WebKitWebContext* context, const config::RgbaImage& icon);
+  // Main thread, once after create: realizes the window and shows it when it is to be visible.
+  void realize();
 
   const std::string& label() const override { return label_; }
   const std::string& origin() const override { return origin_; }
