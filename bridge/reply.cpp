@@ -36,7 +36,12 @@ std::string reply_script(std::uint64_t callback_id, const std::string& json_text
 
 void send_reply(platform::Window& window, std::uint64_t callback_id, std::string json_text) {
   if (!parsed_by_page(json_text)) return window.run_script(reply_script(callback_id, json_text));
-  window.run_function({std::string(reply_call_body), {{"id", std::to_string(callback_id)}, {"json", std::move(json_text)}}});
+  platform::FunctionCall call{std::string(reply_call_body), {}};
+  call.arguments.reserve(2);
+  call.arguments.emplace_back("id", std::to_string(callback_id));
+  // Moved, not listed in braces: an initializer list would copy the text.
+  call.arguments.emplace_back("json", std::move(json_text));
+  window.run_function(std::move(call));
 }
 
 }  // namespace velmora::bridge

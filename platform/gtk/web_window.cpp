@@ -295,24 +295,33 @@ void WebWindow::run_function(FunctionCall call) {
   std::size_t size = call.body.size();
   for (const auto& [name, text] : call.arguments) size += name.size() + text.size();
   backlog_->add(size);
-  if (shell_.on_main_thread()) return this->call(call, size);
+  if (shell_.on_main_thread()) return this->call(std::move(call), size);
   auto self = shared_from_this();
-  if (!shell_.post([self, call = std::move(call), size] { self->call(call, size); })) backlog_->remove(size);
+  if (!shell_.post([self, call = std::move(call), size]() mutable { self->call(std::move(call), size); })) {
+    backlog_->remove(size);
+  }
 }
 
-void WebWindow::call(const FunctionCall& call, std::size_t size) {
+namespace {
+// A text as a GVariant string, without a copy: the variant takes the text over. A GVariant string is UTF-8
+// without a NUL; anything else in the text arrives as U+FFFD.
+GVariant* string_variant(std::string text) {
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+    return g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  }
+  auto* held = new std::string(std::move(text));
+  // The bytes of a string variant end with the NUL that std::string keeps after its last character.
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, held->c_str(), held->size() + 1, TRUE,
+                                 [](gpointer held) { delete static_cast<std::string*>(held); }, held);
+}
+}  // namespace
+
+void WebWindow::call(FunctionCall call, std::size_t size) {
   if (!alive()) return backlog_->remove(size);
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  for (const auto& [name, text] : call.arguments) {
-    // A GVariant string is UTF-8 without a NUL; anything else in the text arrives as U+FFFD.
-    GVariant* value = nullptr;
-    if (g_utf8_validate_len(text.data(), text.size(), nullptr)) {
-      value = g_variant_new_string(text.c_str());
-    } else {
-      value = g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-    }
-    g_variant_builder_add(&arguments, "{sv}", name.c_str(), value);
+  for (auto& [name, text] : call.arguments) {
+    g_variant_builder_add(&arguments, "{sv}", name.c_str(), string_variant(std::move(text)));
   }
   GVariant* packed = g_variant_ref_sink(g_variant_builder_end(&arguments));
   webkit_web_view_call_async_javascript_function(view_, call.body.data(), static_cast<gssize>(call.body.size()), packed,

@@ -79,7 +79,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void evaluate(Script script, const ScriptGate& gate);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: hands one function call counted in the backlog as `size` bytes to the web view.
-  void call(const FunctionCall& call, std::size_t size);
+  void call(FunctionCall call, std::size_t size);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
   // Page commands, kept in window_operations.cpp. The window system's quirks are kept in x11_quirks.cpp.
