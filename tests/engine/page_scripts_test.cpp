@@ -282,6 +282,7 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
       ownProto: Object.hasOwn(received[3], '__proto__'),
       polluted: ({}).polluted !== undefined,
       warnings,
+      unreadable: await waitFor(() => window.unreadable),
     });
   )JS"},
       [&](PageRun& run, const json& answer) {
@@ -295,6 +296,8 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
         bridge::send_reply(*splash, 987654321, "\"gone\"");
         bridge::send_reply(*splash, 987654322, texts[4]);
         sent = splash->script_backlog();
+        // A text a page could not hold as it stands: bytes that are not UTF-8, and a NUL.
+        splash->run_function({"window.unreadable = text;", {{"text", std::string("a\xff" "b\0c", 5)}}});
       });
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.answers.size(), 2u);
@@ -306,6 +309,7 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
   EXPECT_EQ(page["plainPrototypes"], true);
   EXPECT_EQ(page["ownProto"], true) << "parsed text makes __proto__ a key of its own";
   EXPECT_EQ(page["polluted"], false);
+  EXPECT_EQ(page["unreadable"], "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c") << "each byte that cannot be read is a U+FFFD";
   // Every reply counts in the backlog until the page has run it.
   EXPECT_EQ(sent.scripts, texts.size() + 2);
   EXPECT_GT(sent.bytes, std::size_t{2} << 20);
