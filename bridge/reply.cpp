@@ -18,9 +18,12 @@ constexpr std::string_view wrapped_tail = "')";
 
 bool parsed_by_page(const std::string& json_text) {
   if (json_text.size() <= reply_literal_limit || (json_text.front() != '{' && json_text.front() != '[')) return false;
+  // Escaping adds at most one backslash per character: only a text past half the limit has its escapes counted.
+  const std::size_t fixed = wrapped_open.size() + wrapped_tail.size();
+  if (json_text.size() <= (reply_wrapped_limit - fixed) / 2) return true;
   const auto escaped = static_cast<std::size_t>(
       std::count_if(json_text.begin(), json_text.end(), [](char c) { return c == '\\' || c == '\''; }));
-  return wrapped_open.size() + json_text.size() + escaped + wrapped_tail.size() <= reply_wrapped_limit;
+  return fixed + json_text.size() + escaped <= reply_wrapped_limit;
 }
 
 // Runs once per answer: put together by appending, without a formatter or a JSON encoder.
