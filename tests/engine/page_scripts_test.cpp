@@ -248,7 +248,8 @@ TEST(PageScripts, ReplyToAMissingCallbackWarnsAndThrowsNothing) {
 TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
   // Each answer as the shell sends it: literals in a reply script, large objects and arrays as text the
   // page parses. Keys a literal would treat apart, quotes, backslashes, line separators and characters
-  // beyond the BMP must arrive as they were sent.
+  // beyond the BMP must arrive as they were sent, in a page whose content security policy forbids it to
+  // evaluate strings as script.
   const std::string tricky = "\"it's a \\\\ \\\"path\\\" \xE2\x80\xA8 \\u2029 \xC3\xBC \xF0\x9F\x98\x80 </script>\"";
   const std::vector<std::string> texts = {
       "null",
@@ -263,13 +264,23 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
   platform::ScriptBacklog after;
   const PageRun run = run_in_splash_page(
       {R"JS(
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = "script-src 'self' 'unsafe-inline'";
+    document.head.appendChild(policy);
+    let evalRefused = false;
+    try {
+      eval('1');
+    } catch (error) {
+      evalRefused = error instanceof EvalError;
+    }
     window.received = {};
     window.warnings = [];
     console.warn = (...args) => window.warnings.push(args.join(' '));
     const ids = [];
     for (let i = 0; i < )JS" + std::to_string(texts.size()) +
            R"JS(; i++) ids.push(String(__APPSHELL__.transformCallback((value) => { received[i] = value; }, true)));
-    return JSON.stringify(ids);
+    return JSON.stringify({ ids, evalRefused });
   )JS",
        R"JS(
     await waitFor(() => Object.keys(received).length === )JS" +
@@ -290,7 +301,7 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
         if (run.answers.size() == 2) after = splash->script_backlog();
         if (run.answers.size() != 1) return;
         for (std::size_t i = 0; i < texts.size(); ++i) {
-          bridge::send_reply(*splash, std::stoull(answer[i].get<std::string>()), texts[i]);
+          bridge::send_reply(*splash, std::stoull(answer["ids"][i].get<std::string>()), texts[i]);
         }
         // Callbacks that are gone, in both forms.
         bridge::send_reply(*splash, 987654321, "\"gone\"");
@@ -301,6 +312,7 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
       });
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.answers.size(), 2u);
+  EXPECT_EQ(run.answers[0]["evalRefused"], true) << "the page's policy is in force";
   const json& page = run.answers[1];
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(page["received"][std::to_string(i)], json::parse(texts[i])) << "reply " << i;
