@@ -30,6 +30,20 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def close_until(window, done, what, direct=False):
+    """Closes the window, again each second until `done()` holds. A close request can be lost before the
+    client acts on it (inside GDK while the client is still starting, and once after a page reload, cause
+    unknown); a test of what a close does repeats it rather than fail on the one request that was lost.
+    `direct` sends WM_DELETE_WINDOW straight to the window (request_close) instead of through the window
+    manager."""
+    def landed():
+        if done():
+            return True
+        (window.request_close if direct else window.close)()
+        return False
+    wait_for(landed, interval=1.0, what=what)
+
+
 class XWindow:
     """One top-level client window, read through xprop, xwininfo and xdotool."""
 
@@ -184,6 +198,9 @@ class Client:
 
     def running(self):
         return self.proc.poll() is None
+
+    def has_window(self, title):
+        return any(w.title() == title for w in self.windows())
 
     def peak_rss_mib(self):
         """The most memory the client process has held at once (VmHWM), in MiB."""

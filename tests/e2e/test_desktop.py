@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Client, XWindow, run, tray_icon_name, wait_for
+from harness import Client, XWindow, close_until, run, tray_icon_name, wait_for
 
 IDENTIFIER = "com.velmora.zorv"
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -100,23 +100,9 @@ class DesktopTest(unittest.TestCase):
         bus.wait(10)
         # Still alive and working: closing the splash leaves it running, closing main ends it with 0
         # rather than by the signal a connection that ends its process raises.
-        # A close request that reaches the client while it is still starting can be lost inside GDK, so
-        # it is repeated each second until the splash has gone.
-        splash = client.window("loading")
-
-        def splash_gone():
-            if any(w.title() == "loading" for w in client.windows()):
-                splash.close()
-                return False
-            return True
-        wait_for(splash_gone, interval=1.0, what="splash gone")
+        close_until(client.window("loading"), lambda: not client.has_window("loading"), what="splash gone")
         self.assertTrue(client.running())
-        # A close request to a window that was never shown can be lost; it is repeated until it lands.
-        def ended():
-            if client.running():
-                main.request_close()
-            return not client.running()
-        wait_for(ended, interval=1.0, what="the client ended by closing main")
+        close_until(main, lambda: not client.running(), what="the client ended by closing main", direct=True)
         self.assertEqual(client.wait(), 0)
         self.assertEqual(client.stop().count("the session bus has gone"), 1)
 

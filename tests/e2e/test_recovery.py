@@ -4,7 +4,7 @@ import signal
 import time
 import unittest
 
-from harness import Client, run, screen_pixels, screenshot, wait_for
+from harness import Client, close_until, run, screen_pixels, screenshot, wait_for
 from loopback_site import BIN, Site
 
 HAND_OFF = "window.__APPSHELL__.invoke('close_splashscreen')"
@@ -163,17 +163,10 @@ class RecoveryTest(unittest.TestCase):
         self.site.script = f"{BALLAST} report('loaded');"
         kill(self.page_process())
         self.assertEqual(self.site.next_report(timeout=30), "loaded")
-        # A close request was seen lost once in many runs here, with no trace of where. The close is
-        # repeated each second: a listener record the dead page left behind would turn every one of them
-        # into an event, and the client would still not end.
-        client = self.client
-
-        def ended():
-            if client.running():
-                main.close()
-            return not client.running()
-        wait_for(ended, interval=1.0, what="the client ended by closing main")
-        self.assertEqual(client.wait(), 0)
+        # Repeated closes keep the test's point: a listener record the dead page left behind would turn
+        # every one of them into an event, and the client would still not end.
+        close_until(main, lambda: not self.client.running(), what="the client ended by closing main")
+        self.assertEqual(self.client.wait(), 0)
 
     def test_killed_splash_process_reloads_the_splash_page_then_ends_at_the_error_page(self):
         # The site loads but never hands off: the splash stays up, its spinner turning.

@@ -3,7 +3,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Client, screen_pixels, screenshot, wait_for
+from harness import Client, close_until, screen_pixels, screenshot, wait_for
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -74,14 +74,7 @@ class StartupTest(unittest.TestCase):
         check_splash_frames(self, self.splash, backdrop=(242, 242, 242), corner=(0, 0, 0))
 
     def close_until_gone(self, window, title):
-        """Asks the window manager to close the window, again each second until it has gone: a close request
-        that reaches the client while it is still starting can be lost inside GDK."""
-        def gone():
-            if any(w.title() == title for w in self.client.windows()):
-                window.close()
-                return False
-            return True
-        wait_for(gone, interval=1.0, what=f"{title} gone")
+        close_until(window, lambda: not self.client.has_window(title), what=f"{title} gone")
 
     def test_closing_splash_keeps_running_then_last_window_ends_with_zero(self):
         wait_for(self.splash.mapped, what="splash mapped")
@@ -92,14 +85,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(self.client.wait(20), 0)
 
     def test_closing_hidden_main_first_keeps_splash_and_process(self):
-        # A close request that reaches the client before its loop runs can be lost inside GDK, so
-        # the request is repeated until the window has gone.
-        def main_gone():
-            if any(w.title() == "Velmora" for w in self.client.windows()):
-                self.main.request_close()
-                return False
-            return True
-        wait_for(main_gone, interval=1.0, what="main gone")
+        close_until(self.main, lambda: not self.client.has_window("Velmora"), what="main gone", direct=True)
         self.assertTrue(self.client.running())
         self.assertTrue(self.splash.mapped())
         self.close_until_gone(self.splash, "loading")

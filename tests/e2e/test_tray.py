@@ -8,7 +8,7 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import Client, active_window, run, wait_for
+from harness import Client, active_window, close_until, run, wait_for
 from loopback_site import BIN as E2E_BIN, Site
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
@@ -239,14 +239,7 @@ class TrayTest(unittest.TestCase):
 
     def test_with_main_gone_only_quit_acts(self):
         self.start()
-        # A close request that reaches the client before its loop runs can be lost inside GDK, so the
-        # request is repeated until the window has gone.
-        def main_gone():
-            if any(w.title() == "Velmora" for w in self.client.windows()):
-                self.main.request_close()
-                return False
-            return True
-        wait_for(main_gone, interval=1.0, what="main gone")
+        close_until(self.main, lambda: not self.client.has_window("Velmora"), what="main gone", direct=True)
         self.item.method("Activate")
         self.item.click("show")
         self.item.fence()
