@@ -27,11 +27,25 @@ export DISPLAY=":$display_number"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "with_display.sh: the window manager did not start:" >&2
+  cat "$work/wm.log" >&2
+  exit 1
+fi
 
-dbus-run-session -- "$@"
+# A test that fails because the window manager has gone says so, with what the window manager printed.
+status=0
+dbus-run-session -- "$@" || status=$?
+if [ "$status" -ne 0 ] && ! kill -0 "$wm_pid" 2>/dev/null; then
+  wm_status=0
+  wait "$wm_pid" || wm_status=$?
+  echo "with_display.sh: the window manager exited during the run (status $wm_status):" >&2
+  cat "$work/wm.log" >&2
+fi
+exit "$status"

@@ -26,8 +26,21 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"timed out waiting for {what} ({desktop_state()})")
         time.sleep(interval)
+
+
+def desktop_state():
+    """For a failure message: whether a window manager runs on the display, and which windows it manages.
+    Requests that only the window manager carries out (maximize, close through it) fail without one."""
+    try:
+        check = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+        if not check or not XWindow(int(check.group(1), 16)).exists():
+            return "no window manager on the display"
+        managed = re.findall(r"0x[0-9a-f]+", run("xprop", "-root", "_NET_CLIENT_LIST", check=False))
+        return f"the window manager manages {', '.join(managed) or 'no window'}"
+    except Exception as error:  # the message must not hide the timeout behind another failure
+        return f"desktop unreadable: {error}"
 
 
 def close_until(window, done, what, direct=False):
