@@ -7,7 +7,14 @@ work=$(mktemp -d)
 cleanup() {
   local status=$?
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null || true
+  # The server is gone before the next run starts one, so that no two servers are ever shutting down
+  # and starting up on the same display number at once.
+  if [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; then
+    for _ in $(seq 50); do
+      kill -0 "$x_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
   # Web content processes outlive the program under test by a moment and may still be writing to
   # the private cache; wait for them rather than fail a passing run over a temporary folder.
   for _ in $(seq 50); do
@@ -19,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 x_pid=$!
 read -r display_number <"$work/display"
 export DISPLAY=":$display_number"
@@ -27,13 +34,22 @@ export DISPLAY=":$display_number"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
-openbox --sm-disable >"$work/wm.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
+# The window manager may find the new server not yet answering (a CI run saw openbox fail to open the
+# display it had just been given); it is started again until it holds the screen, a few times at most.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3 4 5; do
+  openbox --sm-disable >>"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    wm_running && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  wm_running && break
+  kill "$wm_pid" 2>/dev/null || true
+  sleep 0.2
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+if ! wm_running; then
   echo "with_display.sh: the window manager did not start:" >&2
   cat "$work/wm.log" >&2
   exit 1
