@@ -45,8 +45,9 @@ def desktop_state():
 
 def close_until(window, done, what, direct=False):
     """Closes the window, again each second until `done()` holds. A close request can be lost before the
-    client acts on it (inside GDK while the client is still starting, and once after a page reload, cause
-    unknown); a test of what a close does repeats it rather than fail on the one request that was lost.
+    client acts on it (inside GDK while the client is still starting); a test of what a close does repeats
+    it rather than fail on the one request that was lost. A close after a page reload that was lost once
+    went through the window manager, most likely on a display where none had started.
     `direct` sends WM_DELETE_WINDOW straight to the window (request_close) instead of through the window
     manager."""
     def landed():
