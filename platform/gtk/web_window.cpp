@@ -259,16 +259,20 @@ void WebWindow::Backlog::remove(std::size_t size) {
   bytes.fetch_sub(size);
 }
 
-void WebWindow::run_script(Script script, ScriptGate gate) {
-  const std::size_t size = script->size();
+template <typename HandOver>
+void WebWindow::hand_over_counted(std::size_t size, HandOver hand_over) {
   backlog_->add(size);
-  if (shell_.on_main_thread()) return evaluate(std::move(script), gate);
-  auto self = shared_from_this();
-  if (!shell_.post([self, script = std::move(script), gate = std::move(gate)]() mutable {
-        self->evaluate(std::move(script), gate);
-      })) {
+  if (shell_.on_main_thread()) return hand_over(*this);
+  if (!shell_.post([self = shared_from_this(), hand_over = std::move(hand_over)]() mutable { hand_over(*self); })) {
     backlog_->remove(size);
   }
+}
+
+void WebWindow::run_script(Script script, ScriptGate gate) {
+  const std::size_t size = script->size();
+  hand_over_counted(size, [script = std::move(script), gate = std::move(gate)](WebWindow& self) mutable {
+    self.evaluate(std::move(script), gate);
+  });
 }
 
 ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
@@ -294,12 +298,7 @@ void WebWindow::on_evaluated(GObject* view, GAsyncResult* result, gpointer pendi
 void WebWindow::run_function(FunctionCall call) {
   std::size_t size = call.body.size();
   for (const auto& [name, text] : call.arguments) size += name.size() + text.size();
-  backlog_->add(size);
-  if (shell_.on_main_thread()) return this->call(std::move(call), size);
-  auto self = shared_from_this();
-  if (!shell_.post([self, call = std::move(call), size]() mutable { self->call(std::move(call), size); })) {
-    backlog_->remove(size);
-  }
+  hand_over_counted(size, [call = std::move(call), size](WebWindow& self) mutable { self.call(std::move(call), size); });
 }
 
 namespace {

@@ -75,6 +75,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // The engine's finish function for the kind of run: a script's or a function call's.
     JSCValue* (*finish)(WebKitWebView*, GAsyncResult*, GError**);
   };
+  // Any thread: counts `size` bytes in the backlog, then runs `hand_over(window)` on the main thread: at
+  // once when called there, else through the main queue; uncounted when the queue is closed.
+  template <typename HandOver>
+  void hand_over_counted(std::size_t size, HandOver hand_over);
   // Main thread: hands one script counted in the backlog to the web view.
   void evaluate(Script script, const ScriptGate& gate);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
