@@ -32,6 +32,7 @@
 #include "src/invoke.hpp"
 #include "src/startup_context.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/replies.hpp"
 
 namespace {
 
@@ -76,19 +77,11 @@ struct Reply {
 // JSON library's text for the page to parse (as the in-memory window keeps it). Anything else reads as
 // nothing.
 std::optional<Reply> read_reply(const std::string& script) {
-  std::string call_open = "(function(id,json){";
-  call_open.append(velmora::bridge::reply_call_body).append("})(");
-  if (script.starts_with(call_open)) {
-    require(script.ends_with(reply_close));
-    std::string list = "[";
-    list.append(script, call_open.size(), script.size() - call_open.size() - reply_close.size()).append("]");
-    const json texts = json::parse(list, nullptr, false);
-    require(texts.is_array() && texts.size() == 2 && texts[0].is_string() && texts[1].is_string());
-    const std::string id = texts[0].get<std::string>();
+  if (const auto call = velmora::testing::read_reply_call(script)) {
+    const std::string& id = call->id;
     require(!id.empty() && id.size() <= 20 && id.find_first_not_of("0123456789") == std::string::npos);
-    const std::string text = texts[1].get<std::string>();
-    json value = json::parse(text, nullptr, false);
-    require(!value.is_discarded() && value.dump() == text && velmora::bridge::parsed_by_page(text));
+    json value = json::parse(call->text, nullptr, false);
+    require(!value.is_discarded() && value.dump() == call->text && velmora::bridge::parsed_by_page(call->text));
     return Reply{std::stoull(id), std::move(value)};
   }
   const std::string prefix = std::string(velmora::bridge::reply_function_name) + std::string(reply_open);

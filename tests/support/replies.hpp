@@ -19,16 +19,28 @@ struct Reply {
   bool parsed_by_page = false;
 };
 
-// Reads a reply script, or a reply call as the fake window keeps it: (function(id,json){<body>})("<id>","<text>");
-inline std::optional<Reply> parse_reply(const std::string& script) {
+// The callback id and JSON text of a reply call as the fake window keeps it:
+// (function(id,json){<body>})("<id>","<text>"); nothing for any other script.
+struct ReplyCall {
+  std::string id;
+  std::string text;
+};
+
+inline std::optional<ReplyCall> read_reply_call(const std::string& script) {
   std::string call_open = "(function(id,json){";
   call_open.append(bridge::reply_call_body).append("})(");
-  if (script.starts_with(call_open) && script.ends_with(");")) {
-    std::string list = "[";
-    list.append(script, call_open.size(), script.size() - call_open.size() - 2).append("]");
-    const auto texts = nlohmann::json::parse(list, nullptr, false);
-    if (!texts.is_array() || texts.size() != 2 || !texts[0].is_string() || !texts[1].is_string()) return std::nullopt;
-    return Reply{std::stoull(texts[0].get<std::string>()), nlohmann::json::parse(texts[1].get<std::string>()), true};
+  if (!script.starts_with(call_open) || !script.ends_with(");")) return std::nullopt;
+  std::string list = "[";
+  list.append(script, call_open.size(), script.size() - call_open.size() - 2).append("]");
+  const auto texts = nlohmann::json::parse(list, nullptr, false);
+  if (!texts.is_array() || texts.size() != 2 || !texts[0].is_string() || !texts[1].is_string()) return std::nullopt;
+  return ReplyCall{texts[0].get<std::string>(), texts[1].get<std::string>()};
+}
+
+// Reads a reply script, or a reply call as the fake window keeps it.
+inline std::optional<Reply> parse_reply(const std::string& script) {
+  if (const auto call = read_reply_call(script)) {
+    return Reply{std::stoull(call->id), nlohmann::json::parse(call->text), true};
   }
   static const std::regex form(R"re(^__APPSHELL_REPLY__\("(\d+)",([\s\S]*)\);$)re");
   std::smatch match;
