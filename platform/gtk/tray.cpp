@@ -13,7 +13,6 @@ namespace velmora::platform::gtk {
 
 namespace {
 
-constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* item_name_prefix = "org.kde.StatusNotifierItem-";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
