@@ -8,7 +8,9 @@ untimed ones, and posts the mean time of one round trip back. Each run is one fr
 programs take turns, each round starting with the other one, after one discarded warm-up round.
 
 For each exchange it prints the median over runs of the time per round trip in microseconds, and its
-ratio against the raw exchange.
+ratio against the raw exchange. The difference between invoke and the same request to two standing
+callbacks is what invoke's own callbacks and promise cost the page; it is printed with its share of
+invoke's gap to the raw exchange.
 """
 
 import os
@@ -43,6 +45,7 @@ SITE_ADDRESS = f"http://localhost:{PORT}/"
 EXCHANGES = (
     ("raw WebKitGTK exchange", "raw_webkit_round_trip", "exchange", None),
     ("invoke('nope'), application command", "velmora_round_trip", "command", 1.25),
+    ("the same request to two standing callbacks", "velmora_round_trip", "standing", None),
     ("app.getVersion(), module request", "velmora_round_trip", "module", 1.35),
 )
 PROGRAMS = ("velmora_round_trip", "raw_webkit_round_trip")
@@ -103,7 +106,13 @@ def main():
     floor_label = EXCHANGES[0][0]
     for label, _, _, target in EXCHANGES[1:]:
         ratio = figures[label] / figures[floor_label]
-        print(f"{label} / {floor_label} = {ratio:.2f}x (target <= {target:.2f}x, then <= {NEXT_TARGET_RATIO:.2f}x)")
+        aim = f"target <= {target:.2f}x, then <= {NEXT_TARGET_RATIO:.2f}x" if target else "no target: a breakdown"
+        print(f"{label} / {floor_label} = {ratio:.2f}x ({aim})")
+    command, standing = EXCHANGES[1][0], EXCHANGES[2][0]
+    gap = figures[command] - figures[floor_label]
+    own = figures[command] - figures[standing]
+    share = f", {own / gap:.0%} of invoke's gap to the raw exchange" if gap > 0 else ""
+    print(f"what invoke's own callbacks and promise cost the page: {own:.0f} us per round trip{share}")
 
 
 if __name__ == "__main__":
