@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libpcre2-dev liburiparser-dev uuid-dev libfmt-dev libexpected-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  xvfb xauth dbus dbus-x11 xdotool x11-utils wmctrl openbox python3 python3-gi python3-xlib gir1.2-glib-2.0
+  xvfb xauth dbus dbus-x11 xdotool x11-utils wmctrl openbox python3 python3-gi python3-xlib gir1.2-glib-2.0 openssl
   weston xfce4-panel xfconf xcompmgr
   # fonts for the pages: Latin, and the Chinese of the logo's tagline
   fonts-dejavu-core fonts-wqy-microhei

@@ -6,6 +6,7 @@ import unittest
 
 from harness import Client, close_until, run, screen_pixels, screenshot, wait_for
 from loopback_site import BIN, Site
+from untrusted_site import BIN as TLS_BIN, UntrustedSite
 
 HAND_OFF = "window.__APPSHELL__.invoke('close_splashscreen')"
 
@@ -103,6 +104,20 @@ class RecoveryTest(unittest.TestCase):
         wait_for(main.mapped, what="main shown by the hand-off")
         wait_for(lambda: not any(w.title() == "loading" for w in self.client.windows()), what="splash gone")
 
+    def test_site_with_an_untrusted_certificate_is_never_loaded_and_is_tried_again(self):
+        site = UntrustedSite()
+        self.addCleanup(site.close)
+        self.client = Client(TLS_BIN)
+        splash = self.client.window("loading")
+        main = self.client.window("Velmora")
+        wait_for(splash.mapped, what="splash mapped")
+        # The first load and the retries one and then two seconds later.
+        wait_for(lambda: site.attempts() >= 3, timeout=30, what="three attempts to reach the site")
+        screenshot("splash_site_untrusted.png")
+        self.assertEqual(site.requests(), [], "a request went over a connection the client should not trust")
+        self.assertTrue(self.client.running())
+        self.assertTrue(splash.mapped())
+        self.assertFalse(main.mapped())
 
     def page_process(self):
         """The web process of the site's page: the one holding the ballast."""
