@@ -12,7 +12,7 @@ import tempfile
 import threading
 import time
 
-PORT = int(os.environ.get("VELMORA_E2E_TLS_PORT", "47215"))
+PORT = int(os.environ.get("VELMORA_E2E_TLS_PORT", "47216"))
 BIN = os.environ.get("VELMORA_E2E_TLS_BIN", "velmora_e2e_tls")
 # Connections opened closer together than this belong to one attempt to load the page.
 ATTEMPT_GAP_SECONDS = 0.5
