@@ -237,6 +237,38 @@ class Client:
         return err
 
 
+# The names WebKit's processes carry in /proc (cut to 15 characters): its web processes, and all of them.
+WEB_PROCESS = "WebKitWebProces"
+WEBKIT_PROCESS = "WebKit"
+
+
+def child_processes(parent, name_prefix):
+    """The processes `parent` started whose name begins with `name_prefix`, by pid."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == parent and name.startswith(name_prefix):
+            pids.append(int(entry))
+    return sorted(pids)
+
+
+def ended(pid):
+    """Whether a process is gone, or dead and waiting for whichever process adopted it to reap it."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return True
+    return state in ("Z", "X")
+
+
 # What a sanitizer or GLib writes when something went wrong; none of it may appear in a clean run.
 FAULT_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "-CRITICAL **", "-WARNING **")
 

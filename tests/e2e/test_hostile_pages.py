@@ -4,13 +4,10 @@ running and answering, and its memory stays within a bound. Every test prints th
 The client is velmora_e2e on the loopback site, whose front page runs the command loop; a test hands it
 expressions to await and reads back {ok: value} or {error: text}.
 """
-import json
-import os
 import re
-import time
 import unittest
 
-from harness import Client, wait_for
+from harness import WEB_PROCESS, Client, child_processes, wait_for
 from loopback_site import BIN, COMMAND_LOOP, PORT, Site, page
 
 MIB = 1 << 20
@@ -31,25 +28,6 @@ def status_kib(pid, field):
     with open(f"/proc/{pid}/status") as f:
         match = re.search(rf"^{field}:\s+(\d+) kB", f.read(), re.M)
     return int(match.group(1)) if match else 0
-
-
-def web_processes(parent):
-    """The client's web processes (not its network process), by pid."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-            with open(f"/proc/{entry}/comm") as f:
-                comm = f.read().strip()
-        except OSError:
-            continue
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        if ppid == parent and comm.startswith("WebKitWebProces"):
-            pids.append(int(entry))
-    return sorted(pids)
 
 
 class HostilePagesTest(unittest.TestCase):
@@ -163,7 +141,7 @@ class HostilePagesTest(unittest.TestCase):
               return null;
             })()""", timeout=300)
             wait_for(lambda: self.ok("window.bigSize || 0") == 10 * 1000 * 1000, what="event received")
-            rss = {pid: status_kib(pid, "VmRSS") // 1024 for pid in web_processes(self.client.pid())}
+            rss = {pid: status_kib(pid, "VmRSS") // 1024 for pid in child_processes(self.client.pid(), WEB_PROCESS)}
             print(f"\nround {round_ + 1}: web processes (MiB) {rss}")
             sizes.append(rss)
         self.peak_rss("3 rounds of 20 emits of 10 MB to 3 windows")

@@ -4,29 +4,12 @@ import signal
 import time
 import unittest
 
-from harness import Client, close_until, run, screen_pixels, screenshot, wait_for
+from harness import (WEB_PROCESS, Client, child_processes, close_until, run, screen_pixels, screenshot,
+                     wait_for)
 from loopback_site import BIN, Site
 from untrusted_site import BIN as TLS_BIN, UntrustedSite
 
 HAND_OFF = "window.__APPSHELL__.invoke('close_splashscreen')"
-
-
-def web_processes(pid):
-    """The WebKit web processes started for the client, by process id."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                command = f.read().split(b"\0")[0]
-        except OSError:
-            continue
-        if parent == pid and command.endswith(b"WebKitWebProcess"):
-            found.append(int(entry))
-    return found
 
 
 def rss_mib(pid):
@@ -122,7 +105,7 @@ class RecoveryTest(unittest.TestCase):
     def page_process(self):
         """The web process of the site's page: the one holding the ballast."""
         def found():
-            heavy = [p for p in web_processes(self.client.pid()) if rss_mib(p) > BALLAST_MIB]
+            heavy = [p for p in child_processes(self.client.pid(), WEB_PROCESS) if rss_mib(p) > BALLAST_MIB]
             return heavy[0] if len(heavy) == 1 else None
         return wait_for(found, what="the page's web process")
 
@@ -139,10 +122,10 @@ class RecoveryTest(unittest.TestCase):
                 self.assertTrue(main.mapped())
         loads = len(self.site.requests)
         kill(self.page_process())
-        button = wait_for(lambda: find_colour(main, BUTTON), what="the error page's reload button")
+        wait_for(lambda: find_colour(main, BUTTON), what="the error page's reload button")
         screenshot("main_error_page.png")
         # The error page's own process dying loads nothing: no storm of reloads.
-        for pid in web_processes(self.client.pid()):
+        for pid in child_processes(self.client.pid(), WEB_PROCESS):
             kill(pid)
         time.sleep(2)
         self.assertEqual(len(self.site.requests), loads)
@@ -194,7 +177,7 @@ class RecoveryTest(unittest.TestCase):
         wait_for(lambda: turning(splash, *spinner), what="the spinner turning")
 
         def splash_process():
-            others = [p for p in web_processes(self.client.pid()) if p != main_process]
+            others = [p for p in child_processes(self.client.pid(), WEB_PROCESS) if p != main_process]
             return others[0] if len(others) == 1 else None
 
         for reload in range(3):

@@ -3,36 +3,11 @@ import os
 import signal
 import unittest
 
-from harness import Client, wait_for
+from harness import WEBKIT_PROCESS, Client, child_processes, ended, wait_for
 from loopback_site import BIN, Site
 
 IDENTIFIER = "com.velmora.zorv"
 
-
-def helpers_of(pid):
-    """WebKit's helper processes that the process started."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit() and parent_and_state(int(entry))[0] == pid:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                if b"WebKit" in f.read().split(b"\0")[0]:
-                    found.append(int(entry))
-    return found
-
-
-def parent_and_state(pid):
-    """(parent process id, state letter) of a process, or (None, None) once it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[1]), fields[0]
-    except (OSError, IndexError, ValueError):
-        return None, None
-
-
-def ended(pid):
-    """Gone, or dead and waiting to be reaped by whichever process adopted it."""
-    return parent_and_state(pid)[1] in (None, "Z", "X")
 
 # Sets the cookies a test names on the first run and reports what the page sees.
 SCRIPT = """
@@ -81,7 +56,7 @@ class SessionTest(unittest.TestCase):
         self.site.send({"set": ["kept=1; max-age=3600; path=/"]})
         self.assertEqual(self.site.next_report(), ["kept=1"])
         wait_for(main.mapped, what="main shown by the hand-off")
-        helpers = helpers_of(client.pid())
+        helpers = child_processes(client.pid(), WEBKIT_PROCESS)
         self.assertGreaterEqual(len(helpers), 2, "expected the network process and a web process")
         os.kill(client.pid(), signal.SIGKILL)
         client.wait()

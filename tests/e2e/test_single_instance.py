@@ -1,5 +1,4 @@
 """One client per user: a second launch hands over to the running client and ends."""
-import os
 import subprocess
 import unittest
 
