@@ -8,7 +8,7 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import Client, active_window, close_until, run, wait_for
+from harness import WEB_PROCESS, Client, active_window, child_processes, close_until, ended, run, wait_for
 from loopback_site import BIN as E2E_BIN, Site
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
@@ -262,6 +262,24 @@ class TrayTest(unittest.TestCase):
         self.item.fence()
         self.assertTrue(self.main.mapped())
         self.quit()
+
+    def test_quit_ends_with_zero_while_the_site_hangs_and_its_web_process_follows(self):
+        site = Site()
+        self.addCleanup(site.close)
+        # The page keeps main open on a close request, then never gives its thread back.
+        site.script = """(async () => {
+          await window.__APPSHELL__.window.getCurrent().listen('appshell://close-requested', () => {});
+          await window.__APPSHELL__.invoke('close_splashscreen');
+          await report('hanging');
+          for (;;) {}
+        })();"""
+        self.start(binary=E2E_BIN)
+        self.assertEqual(site.next_report(), "hanging")
+        wait_for(self.main.mapped, what="main shown by the hand-off")
+        pages = child_processes(self.client.pid(), WEB_PROCESS)
+        self.quit()
+        # WebKit ends a web process whose client is gone, a hung one after a grace period of its own.
+        wait_for(lambda: all(ended(p) for p in pages), timeout=30, what="the hung page's web process ended")
 
     def test_left_click_and_show_restore_a_minimized_main_and_focus_it(self):
         self.start()
