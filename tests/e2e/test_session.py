@@ -60,8 +60,9 @@ class SessionTest(unittest.TestCase):
         self.assertGreaterEqual(len(helpers), 2, "expected the network process and a web process")
         os.kill(client.pid(), signal.SIGKILL)
         client.wait()
-        wait_for(lambda: all(ended(p) for p in helpers), what="the crashed client's WebKit processes ended")
+        # Started again at once, as a user would, while the crashed client's processes may still be ending.
         self.assertEqual(self.run_client([]), ["kept=1"])
+        wait_for(lambda: all(ended(p) for p in helpers), what="the crashed client's WebKit processes ended")
 
 
 if __name__ == "__main__":
