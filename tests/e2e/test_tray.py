@@ -247,35 +247,31 @@ class TrayTest(unittest.TestCase):
         self.assertTrue(self.splash.mapped())
         self.quit()
 
-    def test_quit_ends_with_zero_while_the_site_keeps_main_open_on_close(self):
+    def start_on_a_site_that_keeps_main_open(self, then=""):
+        """Starts the client on a site whose page keeps main open on a close request and hands off, then
+        runs the script `then`; returns once main is shown."""
         site = Site()
         self.addCleanup(site.close)
-        site.script = """(async () => {
-          await window.__APPSHELL__.window.getCurrent().listen('appshell://close-requested', () => {});
+        site.script = f"""(async () => {{
+          await window.__APPSHELL__.window.getCurrent().listen('appshell://close-requested', () => {{}});
           await window.__APPSHELL__.invoke('close_splashscreen');
-          report('listening');
-        })();"""
+          await report('listening');
+          {then}
+        }})();"""
         self.start(binary=E2E_BIN)
         self.assertEqual(site.next_report(), "listening")
         wait_for(self.main.mapped, what="main shown by the hand-off")
+
+    def test_quit_ends_with_zero_while_the_site_keeps_main_open_on_close(self):
+        self.start_on_a_site_that_keeps_main_open()
         self.main.close()
         self.item.fence()
         self.assertTrue(self.main.mapped())
         self.quit()
 
     def test_quit_ends_with_zero_while_the_site_hangs_and_its_web_process_follows(self):
-        site = Site()
-        self.addCleanup(site.close)
-        # The page keeps main open on a close request, then never gives its thread back.
-        site.script = """(async () => {
-          await window.__APPSHELL__.window.getCurrent().listen('appshell://close-requested', () => {});
-          await window.__APPSHELL__.invoke('close_splashscreen');
-          await report('hanging');
-          for (;;) {}
-        })();"""
-        self.start(binary=E2E_BIN)
-        self.assertEqual(site.next_report(), "hanging")
-        wait_for(self.main.mapped, what="main shown by the hand-off")
+        # The page never gives its thread back.
+        self.start_on_a_site_that_keeps_main_open(then="for (;;) {}")
         pages = child_processes(self.client.pid(), WEB_PROCESS)
         self.quit()
         # WebKit ends a web process whose client is gone, a hung one after a grace period of its own.
