@@ -1,0 +1,60 @@
+// The completion and event handlers that WebView2 calls back through: one COM object per callback,
+// which forwards Invoke to a callable. mingw-w64 has no WRL implements.h (Callback<>), so this is ours.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+namespace velmora::platform::win32 {
+
+template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
+class ComHandler;
+
+// A handler of `Interface`, whose one method beyond IUnknown is Invoke(Args...). The engine holds it
+// by reference count and may release it on any thread; the callable runs where the engine calls
+// Invoke (the UI thread for WebView2).
+template <typename Interface, typename... Args>
+class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final : public Interface {
+ public:
+  template <typename Callable>
+  explicit ComHandler(Callable&& callable) : invoke_(std::forward<Callable>(callable)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (id == __uuidof(Interface) || id == __uuidof(IUnknown)) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return references_.fetch_add(1) + 1; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = references_.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
+
+ private:
+  ~ComHandler() = default;
+  std::atomic<ULONG> references_{1};
+  // Whatever the callable captures goes with the handler, when the engine releases it.
+  std::function<HRESULT(Args...)> invoke_;
+};
+
+// A handler of `Interface` that calls `callable` with Invoke's arguments and returns its HRESULT.
+template <typename Interface, typename Callable>
+Microsoft::WRL::ComPtr<Interface> make_handler(Callable&& callable) {
+  Microsoft::WRL::ComPtr<Interface> handler;
+  handler.Attach(new ComHandler<Interface>(std::forward<Callable>(callable)));
+  return handler;
+}
+
+}  // namespace velmora::platform::win32
