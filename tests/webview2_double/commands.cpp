@@ -1,0 +1,111 @@
+#include "tests/webview2_double/commands.hpp"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/webview2_double/record.hpp"
+#include "tests/webview2_double/web_view.hpp"
+#include "tests/webview2_double/world.hpp"
+
+namespace velmora::webview2_double {
+
+namespace {
+
+constexpr const wchar_t* commands_variable = L"VELMORA_WEBVIEW2_DOUBLE_COMMANDS";
+
+struct ContextName {
+  const char* name;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+};
+constexpr ContextName contexts[] = {
+    {"document", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT},
+    {"image", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE},
+    {"script", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT},
+    {"stylesheet", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET},
+    {"fetch", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH},
+};
+
+struct FailureName {
+  const char* name;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+constexpr FailureName failures[] = {
+    {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+    {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+    {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+};
+
+// Carries out one command; the error says why it could not be.
+std::string run(const nlohmann::json& command) {
+  const std::string what = command.value("do", "");
+  if (what == "offline" || what == "online") {
+    set_network_down(what == "offline");
+    return {};
+  }
+  WebView* view = WebView::find(command.value("view", 0));
+  if (view == nullptr) return "no open web view with this number";
+  if (what == "post") {
+    // A string the page posted, or (with "json") a value that is not a string.
+    const std::wstring source = widen(command.value("source", ""));
+    if (command.contains("text")) {
+      const std::string text = command["text"].get<std::string>();
+      view->post_message(source, widen(nlohmann::json(text).dump()), widen(text));
+    } else {
+      view->post_message(source, widen(command.value("json", "null")), std::nullopt);
+    }
+    return {};
+  }
+  if (what == "request") {
+    const std::string context = command.value("context", "fetch");
+    for (const auto& [name, value] : contexts) {
+      if (context == name) {
+        view->request_resource(widen(command.value("uri", "")), value);
+        return {};
+      }
+    }
+    return "unknown resource context";
+  }
+  if (what == "crash") {
+    const std::string kind = command.value("kind", "render");
+    for (const auto& [name, value] : failures) {
+      if (kind == name) {
+        view->fail_process(value);
+        return {};
+      }
+    }
+    return "unknown process failure";
+  }
+  return "unknown command";
+}
+
+}  // namespace
+
+void run_new_commands() {
+  static const std::wstring path = environment_value(commands_variable);
+  static LONGLONG done = 0;
+  if (path.empty()) return;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER from{};
+  from.QuadPart = done;
+  std::string added;
+  if (SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) {
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) added.append(buffer, read);
+  }
+  CloseHandle(file);
+  // Only whole lines: the test may be writing the next one.
+  std::size_t start = 0;
+  for (std::size_t end; (end = added.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = added.substr(start, end - start);
+    done += static_cast<LONGLONG>(end + 1 - start);
+    const nlohmann::json command = nlohmann::json::parse(line, nullptr, false);
+    const std::string error = command.is_object() ? run(command) : "not a JSON object";
+    record({{"event", error.empty() ? "command" : "command_failed"}, {"command", line}, {"error", error}});
+  }
+}
+
+}  // namespace velmora::webview2_double

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tests/webview2_double/com_object.hpp"
+
+namespace velmora::webview2_double {
+
+// The environment CreateCoreWebView2EnvironmentWithOptions hands out: makes a controller with its web
+// view per call, numbered in the order asked, and the responses the backend answers requests with.
+class Environment final : public ComObject<ICoreWebView2Environment> {
+ public:
+  Environment() : ComObject("environment") {}
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override;
+  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
+                                                           EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+
+ private:
+  int last_view_ = 0;
+};
+
+}  // namespace velmora::webview2_double

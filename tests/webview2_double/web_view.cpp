@@ -1,0 +1,219 @@
+#include "tests/webview2_double/web_view.hpp"
+
+#include <map>
+
+#include "tests/webview2_double/environment.hpp"
+#include "tests/webview2_double/world.hpp"
+
+namespace velmora::webview2_double {
+
+namespace {
+
+std::map<int, WebView*>& views() {
+  static auto* views = new std::map<int, WebView*>;
+  return *views;
+}
+
+// A filter as the runtime reads it: '*' stands for any run of characters, every other character for
+// itself.
+bool matches(std::wstring_view pattern, std::wstring_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == L'*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (matches(pattern.substr(1), text.substr(skip))) return true;
+    }
+    return false;
+  }
+  return !text.empty() && pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
+}
+
+}  // namespace
+
+WebView::WebView(int number, ComPtr<Environment> environment)
+    : ComObject("web view " + std::to_string(number)), number_(number), environment_(std::move(environment)),
+      settings_(make_object<Settings>(number)) {
+  views()[number_] = this;
+}
+
+WebView::~WebView() { views().erase(number_); }
+
+WebView* WebView::find(int number) {
+  const auto found = views().find(number);
+  return found == views().end() || found->second->closed_ ? nullptr : found->second;
+}
+
+void WebView::close() {
+  closed_ = true;
+  content_loading_.clear();
+  navigation_completed_.clear();
+  process_failed_.clear();
+  web_message_.clear();
+  resource_requested_.clear();
+}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) { return settings_.CopyTo(settings); }
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+  if (uri == nullptr) return E_POINTER;
+  *uri = co_task_copy(source_);
+  return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  if (uri == nullptr) return E_INVALIDARG;
+  record({{"event", "navigate"}, {"view", number_}, {"uri", narrow(uri)}});
+  begin_navigation(uri);
+  return S_OK;
+}
+
+HRESULT WebView::NavigateToString(LPCWSTR html) {
+  if (html == nullptr) return E_INVALIDARG;
+  record({{"event", "navigate_to_string"}, {"view", number_}, {"html", narrow(html)}});
+  const UINT64 navigation = ++last_navigation_;
+  dispatcher().post([self = ComPtr<WebView>(this), navigation] {
+    if (self->closed_ || navigation != self->last_navigation_) return;
+    self->source_ = L"about:blank";
+    record({{"event", "document"}, {"view", self->number_}, {"uri", "about:blank"}, {"scripts", self->scripts_.size()}});
+    self->content_loading_.raise(self.Get(), make_object<ContentLoadingArgs>(false, navigation).Get());
+    self->navigation_completed_.raise(
+        self.Get(), make_object<NavigationCompletedArgs>(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, navigation).Get());
+  });
+  return S_OK;
+}
+
+HRESULT WebView::Reload() {
+  record({{"event", "reload"}, {"view", number_}, {"uri", narrow(source_.c_str())}});
+  begin_navigation(source_);
+  return S_OK;
+}
+
+HRESULT WebView::Stop() {
+  record({{"event", "stop"}, {"view", number_}});
+  ++last_navigation_;
+  return S_OK;
+}
+
+void WebView::begin_navigation(std::wstring uri) {
+  const UINT64 navigation = ++last_navigation_;
+  dispatcher().post([self = ComPtr<WebView>(this), uri = std::move(uri), navigation] {
+    // A later navigation, or Stop, overtakes one that has not begun.
+    if (self->closed_ || navigation != self->last_navigation_) return;
+    self->navigate_now(uri, navigation);
+  });
+}
+
+void WebView::navigate_now(const std::wstring& uri, UINT64 navigation) {
+  auto status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (filtered(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
+    // Unanswered, the runtime would go to the network for an address that names no real host.
+    if (!request_resource(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
+      status = COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED;
+    }
+  } else if (network_down()) {
+    status = COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+  }
+  if (closed_) return;
+  source_ = uri;
+  const bool success = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (success) {
+    record({{"event", "document"}, {"view", number_}, {"uri", narrow(uri.c_str())}, {"scripts", scripts_.size()}});
+  }
+  if (success || settings_->built_in_error_page()) {
+    content_loading_.raise(this, make_object<ContentLoadingArgs>(!success, navigation).Get());
+  }
+  record({{"event", "navigation_completed"}, {"view", number_}, {"uri", narrow(uri.c_str())}, {"success", success},
+          {"status", static_cast<int>(status)}});
+  navigation_completed_.raise(this, make_object<NavigationCompletedArgs>(status, navigation).Get());
+}
+
+bool WebView::filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const {
+  for (const auto& [pattern, filter_context] : filters_) {
+    const bool any = filter_context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    if ((any || filter_context == context) && matches(pattern, uri)) return true;
+  }
+  return false;
+}
+
+bool WebView::request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  nlohmann::json line{{"event", "response"}, {"view", number_}, {"uri", narrow(uri.c_str())},
+                      {"context", static_cast<int>(context)}};
+  if (!filtered(uri, context)) {
+    line["filtered"] = false;
+    record(line);
+    return false;
+  }
+  auto args = make_object<ResourceRequestedArgs>(uri, context);
+  resource_requested_.raise(this, args.Get());
+  ResourceResponse* response = args->response();
+  line["filtered"] = true;
+  line["answered"] = response != nullptr;
+  if (response != nullptr) line.update(response->describe());
+  record(line);
+  return response != nullptr;
+}
+
+void WebView::post_message(const std::wstring& source, const std::wstring& json,
+                           const std::optional<std::wstring>& text) {
+  web_message_.raise(this, make_object<WebMessageArgs>(source, json, text).Get());
+}
+
+void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // The page is gone with its process; navigations under way end with it.
+  ++last_navigation_;
+  process_failed_.raise(this, make_object<ProcessFailedArgs>(kind).Get());
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  if (script == nullptr) return E_INVALIDARG;
+  const std::wstring id = std::to_wstring(++last_script_id_);
+  scripts_.emplace_back(id, script);
+  record({{"event", "add_script"}, {"view", number_}, {"id", narrow(id.c_str())}, {"script", narrow(script)}});
+  if (handler != nullptr) {
+    dispatcher().post([handler = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(handler), id] { handler->Invoke(S_OK, id.c_str()); });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+  if (id == nullptr) return E_INVALIDARG;
+  std::erase_if(scripts_, [&](const auto& entry) { return entry.first == id; });
+  record({{"event", "remove_script"}, {"view", number_}, {"id", narrow(id)}});
+  return S_OK;
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  if (script == nullptr) return E_INVALIDARG;
+  record({{"event", "execute"}, {"view", number_}, {"script", narrow(script)}});
+  if (handler != nullptr) {
+    // Every script yields undefined here, which the runtime hands over as the JSON text null.
+    dispatcher().post([handler = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler)] { handler->Invoke(S_OK, L"null"); });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (uri == nullptr) return E_INVALIDARG;
+  filters_.emplace_back(uri, context);
+  record({{"event", "filter"}, {"view", number_}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+  return S_OK;
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (uri == nullptr) return E_INVALIDARG;
+  std::erase_if(filters_, [&](const auto& entry) { return entry.first == uri && entry.second == context; });
+  return S_OK;
+}
+
+HRESULT WebView::OpenDevToolsWindow() {
+  record({{"event", "open_dev_tools"}, {"view", number_}});
+  return S_OK;
+}
+
+HRESULT WebView::get_DocumentTitle(LPWSTR* title) {
+  if (title == nullptr) return E_POINTER;
+  *title = co_task_copy(L"");
+  return S_OK;
+}
+
+}  // namespace velmora::webview2_double
