@@ -118,7 +118,8 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   network_available_ = g_network_monitor_get_network_available(network);
   g_signal_connect(network, "network-changed", G_CALLBACK(&GtkShell::on_network_changed), this);
   if (tray) {
-    // Without a session bus there is no tray; the tray has said so, and the windows still work.
+    // A desktop without a tray, or without a session bus, has been told so by the tray; the windows
+    // work all the same.
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
     if (!created) return stop(tl::unexpected(created.error()));
     tray_ = std::move(*created);

@@ -363,3 +363,72 @@ class Weston:
             self.proc.kill()
             self.proc.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class XembedTray:
+    """Debian's trayer, an XEmbed system tray (the kind of tint2, i3bar and other light panels), docked
+    along the top of the screen, where it keeps a strip of the screen out of the work area."""
+
+    HEIGHT = 40
+    WIDTH = 200
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", str(self.WIDTH),
+             "--heighttype", "pixel", "--height", str(self.HEIGHT), "--SetDockType", "true", "--SetPartialStrut",
+             "true", "--expand", "false"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(system_tray_owner, what="the XEmbed tray's selection owned")
+        self.window = wait_for(self.find_window, what="the XEmbed tray on screen")
+
+    def find_window(self):
+        for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False).split():
+            g = XWindow(wid).geometry()
+            if g["width"] == self.WIDTH and g["height"] == self.HEIGHT:
+                return XWindow(wid)
+        return None
+
+    def embedded(self):
+        """The windows embedded in the tray (each carries _XEMBED_INFO), by id."""
+        from Xlib import display, error
+        d = display.Display()
+        try:
+            info = d.intern_atom("_XEMBED_INFO")
+            found = []
+
+            def walk(window):
+                try:
+                    if window.get_full_property(info, 0) is not None:
+                        found.append(window.id)
+                    for child in window.query_tree().children:
+                        walk(child)
+                except error.BadWindow:
+                    pass  # gone while we looked
+            walk(d.create_resource_object("window", self.window.wid))
+            return found
+        finally:
+            d.close()
+
+    def badge(self):
+        """The centre of the badge's red pixels in the tray and their count, or None."""
+        g = self.window.geometry()
+        pixels = screen_pixels(g["x"], g["y"], g["width"], g["height"])
+        red = [(i % g["width"], i // g["width"]) for i, p in enumerate(pixels) if badge_red(p)]
+        if len(red) < 50:
+            return None
+        return (g["x"] + sum(x for x, _ in red) // len(red), g["y"] + sum(y for _, y in red) // len(red), len(red))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+def system_tray_owner():
+    """The window owning the display's XEmbed system tray selection (_NET_SYSTEM_TRAY_S0), or 0."""
+    from Xlib import display
+    d = display.Display()
+    try:
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+        return int(getattr(owner, "id", owner) or 0)
+    finally:
+        d.close()

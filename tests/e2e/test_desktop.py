@@ -74,8 +74,9 @@ class DesktopTest(unittest.TestCase):
         # The icon theme matters only to a host, so the test asks for the icon as a host does, twice.
         cases = [
             ("session bus", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, False,
-             "no tray icon: the session bus cannot be reached"),
-            ("tray host", {}, False, "no tray host (StatusNotifierWatcher) on the session bus"),
+             "the tray icon cannot reach the session bus"),
+            ("tray host", {}, False, "no StatusNotifierWatcher on the session bus; no XEmbed system tray on the "
+             "display either: the tray icon appears when either starts"),
             ("icon theme", {"XDG_DATA_DIRS": self.temp_dir(), "GSETTINGS_SCHEMA_DIR": SCHEMAS}, True,
              "is not in the icon theme"),
             ("CJK font", {"FONTCONFIG_FILE": os.path.join(fonts, "fonts.conf")}, False,
