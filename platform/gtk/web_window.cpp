@@ -6,8 +6,10 @@
 #include "base/page_text.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/opening_work_area.hpp"
 #include "platform/gtk/page_origin.hpp"
 #include "platform/gtk/rendering.hpp"
+#include "platform/gtk/work_area_fit.hpp"
 #include "platform/gtk/x11_headers.hpp"
 
 namespace velmora::platform::gtk {
@@ -62,16 +64,21 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   gtk_window_set_title(window_, record_.title.c_str());
   gtk_window_set_decorated(window_, record_.decorations);
   gtk_window_set_resizable(window_, record_.resizable);
-  gtk_window_set_default_size(window_, static_cast<int>(record_.width), static_cast<int>(record_.height));
-  min_width_ = record_.min_width;
-  min_height_ = record_.min_height;
+  const GdkRectangle area = opening_work_area(window_);
+  const FittedSize fitted = fit_to_work_area(record_, area.width, area.height);
+  gtk_window_set_default_size(window_, static_cast<int>(fitted.width), static_cast<int>(fitted.height));
+  min_width_ = fitted.min_width;
+  min_height_ = fitted.min_height;
   max_width_ = record_.max_width;
   max_height_ = record_.max_height;
   maximizable_ = record_.maximizable;
   minimizable_ = record_.minimizable;
   apply_size_hints();
-  if (record_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  if (record_.x && record_.y) gtk_window_move(window_, static_cast<int>(*record_.x), static_cast<int>(*record_.y));
+  // A window cut to a small screen's work area fills it, and is centred so that it lies whole inside
+  // it, unless it was given a place of its own.
+  const bool placed = record_.x && record_.y;
+  if (record_.center || (fitted.cut && !placed)) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (placed) gtk_window_move(window_, static_cast<int>(*record_.x), static_cast<int>(*record_.y));
   gtk_window_set_keep_above(window_, record_.always_on_top);
   gtk_window_set_skip_taskbar_hint(window_, record_.skip_taskbar);
   gtk_window_set_focus_on_map(window_, record_.focus);

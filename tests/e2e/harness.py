@@ -365,6 +365,45 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class VirtualScreen:
+    """A display of its own with a screen of the given size and openbox, as tests/with_display.sh starts
+    one, for a test that needs another screen size than the test display's. use() makes it the display
+    of this process and of the clients it starts until stop()."""
+
+    def __init__(self, width, height):
+        read, write = os.pipe()
+        self.x = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                                   "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+        self.previous = os.environ.get("DISPLAY")
+        self.wm = None
+
+    def use(self):
+        os.environ["DISPLAY"] = self.display
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                                     check=False)), what="openbox on the screen")
+
+    def stop(self):
+        for proc in (self.wm, self.x):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                proc.wait(10)
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+
+
+def work_area():
+    """The window manager's work area on the current display: x, y, width and height."""
+    values = [int(v) for v in re.findall(r"\d+", run("xprop", "-root", "_NET_WORKAREA").split("=", 1)[1])]
+    return dict(zip(("x", "y", "width", "height"), values[:4]))
+
+
 class XembedTray:
     """Debian's trayer, an XEmbed system tray (the kind of tint2, i3bar and other light panels), docked
     along the top of the screen, where it keeps a strip of the screen out of the work area."""
