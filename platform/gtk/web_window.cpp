@@ -9,6 +9,7 @@
 #include "platform/gtk/opening_work_area.hpp"
 #include "platform/gtk/page_origin.hpp"
 #include "platform/gtk/rendering.hpp"
+#include "platform/gtk/wayland_decorations.hpp"
 #include "platform/gtk/work_area_fit.hpp"
 #include "platform/gtk/x11_headers.hpp"
 
@@ -63,6 +64,7 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, record_.title.c_str());
   gtk_window_set_decorated(window_, record_.decorations);
+  if (!record_.decorations) keep_undecorated_on_wayland(window_);
   gtk_window_set_resizable(window_, record_.resizable);
   const GdkRectangle area = opening_work_area(window_);
   const FittedSize fitted = fit_to_work_area(record_, area.width, area.height);

@@ -471,3 +471,65 @@ def system_tray_owner():
         return int(getattr(owner, "id", owner) or 0)
     finally:
         d.close()
+
+
+class Sway:
+    """A headless sway, a wlroots compositor that draws title bars and borders around the windows that
+    ask it to, without Xwayland and without input devices. sway refuses to run as root, so a root test
+    runs it as nobody. windows() reads its windows over its IPC as swaymsg gives them."""
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="velmora-sway-")
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            f.write("xwayland disable\noutput HEADLESS-1 resolution 1920x1080\n")
+        as_user = []
+        if os.getuid() == 0:
+            shutil.chown(self.runtime, "nobody", "nogroup")
+            as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        os.chmod(self.runtime, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_RENDERER="pixman")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        self.proc = subprocess.Popen([*as_user, "sway", "--config", config], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+
+        def socket(prefix):
+            return next((name for name in os.listdir(self.runtime)
+                         if name.startswith(prefix) and not name.endswith(".lock")), None)
+        # sway names its Wayland socket itself, the first free wayland-N.
+        self.socket = wait_for(lambda: socket("wayland-"), what="sway's Wayland socket")
+        self.ipc = os.path.join(self.runtime, wait_for(lambda: socket("sway-ipc."), what="sway's IPC socket"))
+
+    def env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
+
+    def command(self, *args):
+        return run("swaymsg", "--socket", self.ipc, *args)
+
+    def windows(self):
+        """Each window sway shows, by title: its border ("csd" where the client draws its own and sway
+        none), whether it floats, and the title bar sway draws (deco_rect)."""
+        import json
+        found = {}
+
+        def walk(node, floating=False):
+            if node.get("pid") and node.get("name"):
+                found[node["name"]] = {"border": node["border"], "floating": floating,
+                                       "title_bar": node["deco_rect"]["height"]}
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+        walk(json.loads(self.command("-t", "get_tree")))
+        return found
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)

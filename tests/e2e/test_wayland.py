@@ -1,12 +1,13 @@
 """The client beside a Wayland compositor: it takes X11 where the session offers both, runs on Wayland
 alone, and there answers the window commands Wayland does not allow with the limit instead of a
-success that did nothing.
+success that did nothing; under a compositor that draws frames, its windows ask for none.
 
-The compositor is a headless weston without a seat; the X display is the test's Xvfb.
+The compositors are a headless weston without a seat and a headless sway; the X display is the test's
+Xvfb.
 """
 import unittest
 
-from harness import Client, Weston, wait_for
+from harness import Client, Sway, Weston, wait_for
 from loopback_site import BIN, COMMAND_LOOP, Site
 
 W = "__APPSHELL__.window.appWindow"
@@ -81,6 +82,31 @@ class WaylandTest(unittest.TestCase):
         size = f"{W}.innerSize().then(s => [s.width, s.height])"
         wait_for(lambda: self.call(size) == {"ok": [1450, 700]}, what="the new size granted")
         self.assertTrue(self.client.running())
+
+
+class FramingCompositorTest(unittest.TestCase):
+    def test_splash_and_main_ask_sway_for_no_frame(self):
+        sway = Sway()
+        self.addCleanup(sway.stop)
+        site = Site()
+        site.script = COMMAND_LOOP
+        self.addCleanup(site.close)
+        client = Client(BIN, env=dict(sway.env(), GDK_BACKEND="wayland"))
+        self.addCleanup(client.stop)
+        self.assertEqual(site.next_report(90), "ready")
+        # sway floats the splash, whose size is fixed, and draws nothing around a floating window that
+        # draws its own frame ("csd"); the client's undecorated windows draw none.
+        splash = wait_for(lambda: sway.windows().get("loading"), what="the splash on sway")
+        self.assertEqual(splash, {"border": "csd", "floating": True, "title_bar": 0})
+        site.send("__APPSHELL__.invoke('close_splashscreen')")
+        self.assertEqual(site.next_report(30), {"ok": None})
+        wait_for(lambda: "Velmora" in sway.windows(), what="main on sway")
+        # A tiled window gets sway's tiling border whatever it asks (sway's default_border decides);
+        # main floated by the user is as borderless as the splash.
+        sway.command('[title="^Velmora$"]', "floating", "enable")
+        main = wait_for(lambda: (lambda w: w if w and w["floating"] else None)(sway.windows().get("Velmora")),
+                        what="main floating")
+        self.assertEqual(main, {"border": "csd", "floating": True, "title_bar": 0})
 
 
 if __name__ == "__main__":
