@@ -14,7 +14,7 @@ packages=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 xdotool x11-utils wmctrl openbox python3 python3-gi python3-xlib gir1.2-glib-2.0 openssl
-  weston sway xfce4-panel xfconf xcompmgr trayer
+  weston sway xfce4-panel xfconf xcompmgr trayer tint2
   # fonts for the pages: Latin, and the Chinese of the logo's tagline
   fonts-dejavu-core fonts-wqy-microhei
 )

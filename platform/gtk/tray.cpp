@@ -68,7 +68,6 @@ tl::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayMenu& me
 Tray::Tray(const TrayMenu& menu, const config::StartupContext& context, GObjectPtr<GdkPixbuf> icon,
            Listener listener)
     : menu_(menu),
-      name_(context.config.identifier),
       title_(context.config.tray.title.value_or(context.config.package.product_name)),
       icon_(std::move(icon)),
       listener_(std::move(listener)) {}
@@ -80,7 +79,7 @@ Tray::~Tray() {
 
 void Tray::fall_back(const std::string& reason, bool watcher_may_come) {
   const bool possible = XembedTrayIcon::possible();
-  if (possible && !xembed_) xembed_ = std::make_unique<XembedTrayIcon>(menu_, icon_.get(), name_, title_, listener_);
+  if (possible && !xembed_) xembed_ = std::make_unique<XembedTrayIcon>(menu_, icon_.get(), title_, listener_);
   const char* where = XembedTrayIcon::tray_running() ? in_xembed_tray
                       : possible                     ? (watcher_may_come ? when_either_starts : when_xembed_starts)
                                                      : (watcher_may_come ? when_watcher_starts : no_icon);

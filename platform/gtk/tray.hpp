@@ -49,7 +49,6 @@ class Tray {
   static void on_bus_closed(GDBusConnection*, gboolean remote_peer_vanished, GError* error, gpointer self);
 
   const TrayMenu menu_;
-  const std::string name_;
   const std::string title_;
   GObjectPtr<GdkPixbuf> icon_;
   Listener listener_;

@@ -27,8 +27,8 @@ TrayEvent click_at(TrayEventKind kind, const GdkEventButton* event) {
 // do not host; GTK 3 keeps it working, and nothing else embeds an icon in them.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
-XembedTrayIcon::XembedTrayIcon(const TrayMenu& menu, GdkPixbuf* icon, const std::string& name,
-                               const std::string& title, Listener listener)
+XembedTrayIcon::XembedTrayIcon(const TrayMenu& menu, GdkPixbuf* icon, const std::string& title,
+                               Listener listener)
     : listener_(std::move(listener)),
       menu_(menu, [this](const std::string& id) {
         TrayEvent event;
@@ -37,8 +37,8 @@ XembedTrayIcon::XembedTrayIcon(const TrayMenu& menu, GdkPixbuf* icon, const std:
         listener_(event);
       }),
       icon_(gtk_status_icon_new()) {
-  // The name goes into the icon window's class before the icon is shown, for trays that sort by it.
-  gtk_status_icon_set_name(icon_.get(), name.c_str());
+  // No name is set: GTK sets it by taking the icon's window down and making a new one, which a tray
+  // that is embedding the first (tint2) fails on. The window carries the program's class as it is.
   gtk_status_icon_set_title(icon_.get(), title.c_str());
   // The icon's own clicks stand in for GtkStatusIcon's activate and popup-menu, which come on the press:
   // the tray's left and right clicks are the button's release.

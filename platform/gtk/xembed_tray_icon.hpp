@@ -20,8 +20,7 @@ class XembedTrayIcon {
  public:
   using Listener = std::function<void(const TrayEvent&)>;
 
-  XembedTrayIcon(const TrayMenu& menu, GdkPixbuf* icon, const std::string& name, const std::string& title,
-                 Listener listener);
+  XembedTrayIcon(const TrayMenu& menu, GdkPixbuf* icon, const std::string& title, Listener listener);
   ~XembedTrayIcon();
   XembedTrayIcon(const XembedTrayIcon&) = delete;
   XembedTrayIcon& operator=(const XembedTrayIcon&) = delete;

@@ -405,17 +405,33 @@ def work_area():
 
 
 class XembedTray:
-    """Debian's trayer, an XEmbed system tray (the kind of tint2, i3bar and other light panels), docked
-    along the top of the screen, where it keeps a strip of the screen out of the work area."""
+    """An XEmbed system tray from Debian, the kind of tray of light desktops: `trayer`, or `tint2` with
+    its system tray alone. It is docked at the top right of the screen, where it keeps a strip of the
+    screen out of the work area."""
 
     HEIGHT = 40
     WIDTH = 200
+    TINT2_CONFIG = f"""panel_items = S
+panel_size = {WIDTH} {HEIGHT}
+panel_position = top right horizontal
+strut_policy = follow_size
+wm_menu = 0
+systray_padding = 4 4 4
+systray_icon_size = 32
+"""
 
-    def __init__(self):
-        self.proc = subprocess.Popen(
-            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", str(self.WIDTH),
-             "--heighttype", "pixel", "--height", str(self.HEIGHT), "--SetDockType", "true", "--SetPartialStrut",
-             "true", "--expand", "false"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def __init__(self, program="trayer"):
+        self.config = tempfile.mkdtemp(prefix="velmora-tray-")
+        if program == "tint2":
+            path = os.path.join(self.config, "tint2rc")
+            with open(path, "w") as f:
+                f.write(self.TINT2_CONFIG)
+            command = ["tint2", "-c", path]
+        else:
+            command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                       str(self.WIDTH), "--heighttype", "pixel", "--height", str(self.HEIGHT), "--SetDockType", "true",
+                       "--SetPartialStrut", "true", "--expand", "false"]
+        self.proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(system_tray_owner, what="the XEmbed tray's selection owned")
         self.window = wait_for(self.find_window, what="the XEmbed tray on screen")
 
@@ -460,6 +476,7 @@ class XembedTray:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(10)
+        shutil.rmtree(self.config, ignore_errors=True)
 
 
 def system_tray_owner():

@@ -1,18 +1,21 @@
-"""The tray icon in a real XEmbed system tray (Debian's trayer) on a desktop without a
+"""The tray icon in real XEmbed system trays (Debian's trayer and tint2) on a desktop without a
 StatusNotifierWatcher: the badge's pixels are in the tray, a click on the embedded icon shows and hides
 main, the icon's menu quits; the icon moves to a watcher that appears and back to the tray when the
-watcher goes, and is never in both."""
+watcher goes, and is never in both. Nothing is reported on the client's standard error but where the
+icon is."""
 import unittest
 
-from harness import Client, XembedTray, XWindow, run, wait_for
+from harness import Client, XembedTray, XWindow, faults, run, wait_for
 from test_tray import WATCHER_NAME, Watcher, has_owner
 
 IN_XEMBED_TRAY = "no StatusNotifierWatcher on the session bus; the tray icon is in the XEmbed system tray on the display"
 
 
 class XembedTrayTest(unittest.TestCase):
+    PROGRAM = "trayer"
+
     def setUp(self):
-        self.tray = XembedTray()
+        self.tray = XembedTray(self.PROGRAM)
         self.addCleanup(self.tray.stop)
 
     def start(self):
@@ -43,7 +46,7 @@ class XembedTrayTest(unittest.TestCase):
         self.click(place)
         wait_for(lambda: not self.main.mapped(), what="main hidden by a second click")
         self.assertTrue(self.client.running())
-        self.assertEqual(self.client.stop().count(IN_XEMBED_TRAY), 1)
+        self.check_errors(self.client.stop())
 
     def test_menu_quit_ends_with_zero(self):
         place = self.start()
@@ -53,6 +56,7 @@ class XembedTrayTest(unittest.TestCase):
         # The menu holds 隐藏, 显示, a separator and 退出: up from the top wraps round to the last item.
         run("xdotool", "key", "Up", "Return")
         self.assertEqual(self.client.wait(20), 0)
+        self.check_errors(self.client.stop())
 
     def test_icon_moves_to_a_watcher_that_appears_and_back_when_it_goes(self):
         place = self.start()
@@ -72,7 +76,15 @@ class XembedTrayTest(unittest.TestCase):
         # Back in the XEmbed tray, the icon still works.
         self.click(place)
         wait_for(self.main.mapped, what="main shown by a click on the icon")
-        self.assertEqual(self.client.stop().count(IN_XEMBED_TRAY), 1)
+        self.check_errors(self.client.stop())
+
+    def check_errors(self, errors):
+        self.assertEqual(errors.count(IN_XEMBED_TRAY), 1, errors)
+        self.assertEqual(faults(errors), [])
+
+
+class Tint2Test(XembedTrayTest):
+    PROGRAM = "tint2"
 
 
 if __name__ == "__main__":
