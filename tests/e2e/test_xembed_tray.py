@@ -18,9 +18,9 @@ class XembedTrayTest(unittest.TestCase):
         self.tray = XembedTray(self.PROGRAM)
         self.addCleanup(self.tray.stop)
 
-    def start(self):
+    def start(self, env=None):
         """Starts the client and returns the badge's place in the tray once it is drawn there."""
-        self.client = Client()
+        self.client = Client(env=env)
         self.addCleanup(self.client.stop)
         self.main = self.client.window("Velmora")
         return self.badge()
@@ -47,6 +47,14 @@ class XembedTrayTest(unittest.TestCase):
         wait_for(lambda: not self.main.mapped(), what="main hidden by a second click")
         self.assertTrue(self.client.running())
         self.check_errors(self.client.stop())
+
+    def test_without_a_session_bus_the_icon_is_in_the_tray_all_the_same(self):
+        place = self.start({"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
+        self.click(place)
+        wait_for(self.main.mapped, what="main shown by a click on the icon")
+        errors = self.client.stop()
+        self.assertEqual(errors.count("the tray icon cannot reach the session bus"), 1, errors)
+        self.assertEqual(errors.count("the tray icon is in the XEmbed system tray on the display"), 1, errors)
 
     def test_menu_quit_ends_with_zero(self):
         place = self.start()
