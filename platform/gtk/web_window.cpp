@@ -4,6 +4,7 @@
 
 #include "base/limits.hpp"
 #include "base/page_text.hpp"
+#include "platform/gtk/browser_controls.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/opening_work_area.hpp"
@@ -136,8 +137,10 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
     const GdkRGBA backdrop{0, 0, 0, see_through ? 0.0 : 1.0};
     webkit_web_view_set_background_color(view_, &backdrop);
   }
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), BrowserControls::attach(view_, [window = weak_from_this()] {
+                      if (auto self = window.lock(); self && self->alive()) self->print_page();
+                    }));
   connect_signals();
   alive_ = true;
   // The page starts loading before the window is realized, which takes the X server's round trips.

@@ -71,6 +71,8 @@ class Site:
         self.reports = queue.Queue()
         self.commands = {}
         self.requests = []
+        # The headers of each request, beside its path: (path, {name in lower case: value}).
+        self.headers = []
         self.body = ""
         self.script = "report('loaded');"
         self.pages = {}
@@ -90,6 +92,7 @@ class Site:
 
             def do_GET(self):
                 site.requests.append(self.path)
+                site.headers.append((self.path, {name.lower(): value for name, value in self.headers.items()}))
                 path = self.path.split("?", 1)[0]
                 if path == "/test.js":
                     self._send(200, "text/javascript", site.script.encode())
