@@ -300,21 +300,32 @@ class BrowserKeyFloodTest(MainOnSite):
     bridge nor open more than one print dialog."""
 
     def test_print_loop_key_flood_and_zoom_every_frame(self):
-        dialogs = []
         self.ok("window.frames_zoomed = 0; (function step() { document.body.style.zoom = 1 + (frames_zoomed++ % 10) / 10;"
                 " requestAnimationFrame(step); })(), null")
         started = time.monotonic()
-        self.assertEqual(self.ok("for (let i = 0; i < 500; i++) window.print(); __APPSHELL__.app.getVersion()"),
-                         "1.0.10")
-        self.key(*(["ctrl+equal", "ctrl+minus", "F3", "ctrl+p"] * 50))
-        dialogs.append(len(self.print_dialogs()))
+        # Keys as fast as xdotool sends them, while the page zooms itself on every frame.
+        run("xdotool", "key", "--delay", "1", *(["ctrl+equal", "ctrl+minus", "Escape", "ctrl+0"] * 50), "k")
+        self.assertEqual(self.ok("__APPSHELL__.app.getVersion()"), "1.0.10")
+        # The flood is over when the page has the last key, which is its own.
+        wait_for(lambda: self.ok("seen.keys.at(-1)") == "k", timeout=120,
+                 what=f"the last key of the flood (seen {self.ok('seen.keys.slice(-8)')})")
+        flooded = time.monotonic() - started
         self.assertEqual(self.ok("for (let i = 0; i < 100000; i++) document.body.dispatchEvent("
                                  "new KeyboardEvent('keydown', {key: 'F5', bubbles: true})); "
                                  "__APPSHELL__.app.getVersion()"), "1.0.10")
+        dialogs = []
+        self.assertEqual(self.ok("for (let i = 0; i < 500; i++) window.print(); __APPSHELL__.app.getVersion()"),
+                         "1.0.10")
+        wait_for(self.print_dialogs, what="the print dialog")
         dialogs.append(len(self.print_dialogs()))
-        print(f"\nprint loop, key flood and zoom on every frame: answered after {time.monotonic() - started:.1f} s, "
+        self.assertEqual(self.ok("for (let i = 0; i < 500; i++) window.print(); __APPSHELL__.app.getVersion()"),
+                         "1.0.10")
+        time.sleep(1)
+        dialogs.append(len(self.print_dialogs()))
+        print(f"\nkey flood, print loop and zoom on every frame: 201 keys taken in {flooded:.1f} s, answered "
+              f"after {time.monotonic() - started:.1f} s, "
               f"{self.ok('frames_zoomed')} frames zoomed, print dialogs seen {dialogs}", flush=True)
-        self.assertEqual(max(dialogs), 1)
+        self.assertEqual(dialogs, [1, 1])
         self.assertGreater(self.ok("frames_zoomed"), 0)
         for dialog in self.print_dialogs():
             dialog.close()
