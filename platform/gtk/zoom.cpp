@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace velmora::platform::gtk {
 
@@ -13,6 +14,8 @@ constexpr double steps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.2
 constexpr double tolerance = 0.001;
 // A smooth scroll of this many lines with Control held is one zoom step.
 constexpr double wheel_step = 1.0;
+// The least time between two changes of the view's level, in milliseconds.
+constexpr guint cool_down_ms = 50;
 
 }  // namespace
 
@@ -21,16 +24,28 @@ Zoom::Zoom(WebKitWebView* view) : view_(view) {
   // pinch zooms the page as Ctrl+wheel does rather than magnify it.
   g_signal_connect(view_, "scroll-event", G_CALLBACK(&Zoom::on_scroll), this);
   g_signal_connect(view_, "event", G_CALLBACK(&Zoom::on_event), this);
+  // A destroyed view takes no more levels; a change still waiting is dropped with it.
+  g_signal_connect_swapped(view_, "destroy", G_CALLBACK(+[](Zoom* zoom) { zoom->stop_cool_down(); }), this);
 }
 
+Zoom::~Zoom() { stop_cool_down(); }
+
+void Zoom::stop_cool_down() {
+  if (cool_down_ != 0) g_source_remove(cool_down_);
+  cool_down_ = 0;
+  pending_.reset();
+}
+
+double Zoom::level() const { return pending_ ? *pending_ : webkit_web_view_get_zoom_level(view_); }
+
 void Zoom::in() {
-  const double level = webkit_web_view_get_zoom_level(view_);
+  const double level = this->level();
   const auto* next = std::upper_bound(std::begin(steps), std::end(steps), level + tolerance);
   if (next != std::end(steps)) set(*next);
 }
 
 void Zoom::out() {
-  const double level = webkit_web_view_get_zoom_level(view_);
+  const double level = this->level();
   const auto* next = std::lower_bound(std::begin(steps), std::end(steps), level - tolerance);
   if (next != std::begin(steps)) set(*std::prev(next));
 }
@@ -39,10 +54,20 @@ void Zoom::reset() { set(1.0); }
 
 void Zoom::set(double level) {
   level = std::clamp(level, steps[0], steps[std::size(steps) - 1]);
-  // Each change lays the page out again; a change to the level the view has costs nothing.
-  if (std::fabs(level - webkit_web_view_get_zoom_level(view_)) > tolerance / 10) {
-    webkit_web_view_set_zoom_level(view_, level);
+  if (cool_down_ != 0) {
+    pending_ = level;
+    return;
   }
+  if (std::fabs(level - webkit_web_view_get_zoom_level(view_)) < tolerance / 10) return;
+  webkit_web_view_set_zoom_level(view_, level);
+  cool_down_ = g_timeout_add(cool_down_ms, &Zoom::on_cooled_down, this);
+}
+
+gboolean Zoom::on_cooled_down(gpointer self) {
+  auto* zoom = static_cast<Zoom*>(self);
+  zoom->cool_down_ = 0;
+  if (const auto pending = std::exchange(zoom->pending_, std::nullopt)) zoom->set(*pending);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean Zoom::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
@@ -78,7 +103,7 @@ gboolean Zoom::on_event(GtkWidget*, GdkEvent* event, gpointer self) {
   const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
   switch (pinch.phase) {
     case GDK_TOUCHPAD_GESTURE_PHASE_BEGIN:
-      zoom->pinch_start_ = webkit_web_view_get_zoom_level(zoom->view_);
+      zoom->pinch_start_ = zoom->level();
       break;
     case GDK_TOUCHPAD_GESTURE_PHASE_UPDATE:
     case GDK_TOUCHPAD_GESTURE_PHASE_END:
