@@ -305,7 +305,10 @@ class BrowserKeyFloodTest(MainOnSite):
         started = time.monotonic()
         # Keys as fast as xdotool sends them, while the page zooms itself on every frame.
         run("xdotool", "key", "--delay", "1", *(["ctrl+equal", "ctrl+minus", "Escape", "ctrl+0"] * 50), "k")
+        # The bridge answers while the keys are still being taken.
+        asked = time.monotonic()
         self.assertEqual(self.ok("__APPSHELL__.app.getVersion()"), "1.0.10")
+        answered_in = time.monotonic() - asked
         # The flood is over when the page has the last key, which is its own.
         wait_for(lambda: self.ok("seen.keys.at(-1)") == "k", timeout=120,
                  what=f"the last key of the flood (seen {self.ok('seen.keys.slice(-8)')})")
@@ -322,8 +325,8 @@ class BrowserKeyFloodTest(MainOnSite):
                          "1.0.10")
         time.sleep(1)
         dialogs.append(len(self.print_dialogs()))
-        print(f"\nkey flood, print loop and zoom on every frame: 201 keys taken in {flooded:.1f} s, answered "
-              f"after {time.monotonic() - started:.1f} s, "
+        print(f"\nkey flood, print loop and zoom on every frame: answered in {answered_in:.1f} s during the flood, "
+              f"201 keys taken in {flooded:.1f} s, all done after {time.monotonic() - started:.1f} s, "
               f"{self.ok('frames_zoomed')} frames zoomed, print dialogs seen {dialogs}", flush=True)
         self.assertEqual(dialogs, [1, 1])
         self.assertGreater(self.ok("frames_zoomed"), 0)
