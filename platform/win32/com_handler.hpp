@@ -12,6 +12,15 @@
 
 namespace velmora::platform::win32 {
 
+// Takes over the one reference a new COM object starts with. mingw-w64's ComPtr::Attach adds a reference
+// of its own, unlike WRL's, so an object handed to it would never be freed.
+template <typename Interface>
+Microsoft::WRL::ComPtr<Interface> adopt(Interface* object) {
+  Microsoft::WRL::ComPtr<Interface> owner;
+  *owner.GetAddressOf() = object;
+  return owner;
+}
+
 template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
 class ComHandler;
 
@@ -52,9 +61,7 @@ class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> f
 // A handler of `Interface` that calls `callable` with Invoke's arguments and returns its HRESULT.
 template <typename Interface, typename Callable>
 Microsoft::WRL::ComPtr<Interface> make_handler(Callable&& callable) {
-  Microsoft::WRL::ComPtr<Interface> handler;
-  handler.Attach(new ComHandler<Interface>(std::forward<Callable>(callable)));
-  return handler;
+  return adopt<Interface>(new ComHandler<Interface>(std::forward<Callable>(callable)));
 }
 
 }  // namespace velmora::platform::win32

@@ -6,6 +6,7 @@
 
 #include <wrl/client.h>
 
+#include "platform/win32/com_handler.hpp"
 #include "platform/win32/webview2_compat/webview2.hpp"
 #include "tests/webview2_double/live_objects.hpp"
 
@@ -50,9 +51,7 @@ class ComObject : public Primary {
 // A new object of the double, owned by the returned pointer.
 template <typename T, typename... Args>
 ComPtr<T> make_object(Args&&... args) {
-  ComPtr<T> object;
-  object.Attach(new T(std::forward<Args>(args)...));
-  return object;
+  return platform::win32::adopt<T>(new T(std::forward<Args>(args)...));
 }
 
 }  // namespace velmora::webview2_double
