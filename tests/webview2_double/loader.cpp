@@ -64,6 +64,8 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     CoTaskMemFree(text);
   }
   record(line);
+  // Commands written before the program started (the network already down) hold from the first navigation.
+  run_new_commands();
   auto environment = make_object<Environment>();
   dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler), environment] { handler->Invoke(S_OK, environment.Get()); });
   return S_OK;
