@@ -96,17 +96,26 @@ class FramingCompositorTest(unittest.TestCase):
         self.assertEqual(site.next_report(90), "ready")
         # sway floats the splash, whose size is fixed, and draws nothing around a floating window that
         # draws its own frame ("csd"); the client's undecorated windows draw none.
-        splash = wait_for(lambda: sway.windows().get("loading"), what="the splash on sway")
-        self.assertEqual(splash, {"border": "csd", "floating": True, "title_bar": 0})
+        self.settles(sway, "loading", {"border": "csd", "floating": True, "title_bar": 0})
         site.send("__APPSHELL__.invoke('close_splashscreen')")
         self.assertEqual(site.next_report(30), {"ok": None})
-        wait_for(lambda: "Velmora" in sway.windows(), what="main on sway")
         # A tiled window gets sway's tiling border whatever it asks (sway's default_border decides);
-        # main floated by the user is as borderless as the splash.
+        # main floated by the user is as borderless as the splash. sway reports a window's border as its
+        # last transaction left it, so each state is waited for until sway has settled on it.
+        self.settles(sway, "Velmora", {"border": "normal", "floating": False, "title_bar": 25})
         sway.command('[title="^Velmora$"]', "floating", "enable")
-        main = wait_for(lambda: (lambda w: w if w and w["floating"] else None)(sway.windows().get("Velmora")),
-                        what="main floating")
-        self.assertEqual(main, {"border": "csd", "floating": True, "title_bar": 0})
+        self.settles(sway, "Velmora", {"border": "csd", "floating": True, "title_bar": 0})
+
+    def settles(self, sway, title, expected):
+        seen = []
+
+        def settled():
+            seen.append(sway.windows().get(title))
+            return seen[-1] == expected
+        try:
+            wait_for(settled, timeout=10, what=f"{title} as {expected}")
+        except AssertionError:
+            self.fail(f"sway shows {title} as {seen[-1]}, not {expected}")
 
 
 if __name__ == "__main__":
