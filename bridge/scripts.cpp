@@ -1,13 +1,12 @@
 #include "bridge/scripts.hpp"
 
-#include <uuid/uuid.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "bridge/json_text.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/scripts_js.hpp"
+#include "platform/random.hpp"
 
 namespace velmora::bridge {
 
@@ -33,14 +32,6 @@ std::string single_quoted(std::string_view text) {
   return out + "'";
 }
 
-std::string uuid_v4() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
-}
-
 // Replaces the one occurrence of a placeholder in a fixed template.
 void fill(std::string& text, std::string_view placeholder, std::string_view value) {
   const auto at = text.find(placeholder);
@@ -61,7 +52,7 @@ std::string windows_json(const std::vector<std::string>& labels) {
 
 }  // namespace
 
-DeliveryNames DeliveryNames::generate() { return {uuid_v4(), uuid_v4()}; }
+DeliveryNames DeliveryNames::generate() { return {platform::random_uuid(), platform::random_uuid()}; }
 
 std::vector<std::string> injected_scripts(const config::AppConfig& config, const DeliveryNames& names,
                                           const std::vector<std::string>& window_labels, std::string_view own_label) {
