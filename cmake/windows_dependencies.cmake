@@ -18,7 +18,9 @@ set_target_properties(velmora_header_only_libraries PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${header_links}
   INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
 
-pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
+# The decoder's static library needs Brotli's common one after it, which its .pc file names only for
+# static linking.
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlicommon)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 # uriparser's package names URI_STATIC_BUILD for its static library, which its .pc file does not.
 find_package(uriparser 0.9 CONFIG REQUIRED COMPONENTS char)

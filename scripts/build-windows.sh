@@ -96,14 +96,36 @@ fetch_source() {
   return 1
 }
 
-# build_library PACKAGE [CMAKE ARGUMENTS]: cross-builds and installs PACKAGE into the prefix, unless a
-# stamp says a previous run did.
+# install_all WORK SOURCE: builds and installs all of a library.
+install_all() {
+  cmake --build "$1" >"$1.build.log" 2>&1 || { tail -n 50 "$1.build.log" >&2; return 1; }
+  cmake --install "$1" >/dev/null
+}
+
+# install_brotli_decoder WORK SOURCE: builds Brotli's decoder alone, as a static library, and installs it with
+# its headers and pkg-config files by hand: Brotli 1.0's own install step builds DLLs, the encoder and
+# its command line tool too, none of which the program uses (the build machine's generator encodes).
+install_brotli_decoder() {
+  cmake --build "$1" --target brotlicommon-static brotlidec-static >"$1.build.log" 2>&1 ||
+    { tail -n 50 "$1.build.log" >&2; return 1; }
+  mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+  local lib
+  for lib in common dec; do
+    cp "$1/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
+    cp "$1/libbrotli$lib.pc" "$prefix/lib/pkgconfig/"
+  done
+  cp -r "$2/c/include/brotli" "$prefix/include/"
+}
+
+# build_library PACKAGE INSTALL_STEP [CMAKE ARGUMENTS]: cross-builds PACKAGE and installs it into the
+# prefix with INSTALL_STEP, unless a stamp says a previous run did.
 build_library() {
-  local package=$1
-  shift
+  local package=$1 install_step=$2
+  shift 2
   local stamp=$prefix/.built/$package
   [ -f "$stamp" ] && return
-  local source
+  local source began
+  began=$(date +%s)
   fetch_source_index
   source=$(fetch_source "$package")
   local work=$deps/build/$package
@@ -111,28 +133,20 @@ build_library() {
   cmake -S "$source" -B "$work" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DVELMORA_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$work.configure.log" 2>&1 || { cat "$work.configure.log" >&2; return 1; }
-  cmake --build "$work" >"$work.build.log" 2>&1 || { tail -n 50 "$work.build.log" >&2; return 1; }
-  cmake --install "$work" >/dev/null
+  "$install_step" "$work" "$source"
   mkdir -p "$prefix/.built"
   # The Debian file that names the version built, e.g. pcre2_10.42-1.diff.gz.
   find "$(dirname "$source")" -maxdepth 1 \( -name '*.debian.tar.*' -o -name '*.diff.gz' \) -printf '%f\n' >"$stamp"
+  echo "$package for mingw: $(seconds_since "$began") s"
 }
 
 start=$(date +%s)
-build_library pcre2 -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF \
-  -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
-build_library brotli -DBROTLI_DISABLE_TESTS=ON
-# Brotli 1.0 always builds DLLs too, and names its static libraries *-static; the program links the
-# static ones under the plain names that its .pc files give.
-for lib in common dec enc; do
-  if [ -f "$prefix/lib/libbrotli$lib-static.a" ]; then
-    mv "$prefix/lib/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
-    rm -f "$prefix/lib/libbrotli$lib.dll.a" "$prefix/bin/libbrotli$lib.dll"
-  fi
-done
-build_library uriparser -DURIPARSER_BUILD_DOCS=OFF -DURIPARSER_BUILD_TESTS=OFF -DURIPARSER_BUILD_TOOLS=OFF \
-  -DURIPARSER_BUILD_WCHAR_T=OFF
-build_library googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+build_library pcre2 install_all -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF \
+  -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+build_library brotli install_brotli_decoder -DBROTLI_DISABLE_TESTS=ON
+build_library uriparser install_all -DURIPARSER_BUILD_DOCS=OFF -DURIPARSER_BUILD_TESTS=OFF \
+  -DURIPARSER_BUILD_TOOLS=OFF -DURIPARSER_BUILD_WCHAR_T=OFF
+build_library googletest install_all -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 echo "libraries for mingw: $(seconds_since "$start") s ($(cat "$prefix"/.built/* | tr '\n' ' '))"
 
 start=$(date +%s)

@@ -18,7 +18,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   start=$(date +%s)
   mkdir -p "$WINEPREFIX"
-  wine64 wineboot -i >/dev/null 2>&1 || true
+  wineboot -i >/dev/null 2>&1 || true
   wineserver -w
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no Wine prefix in $WINEPREFIX" >&2; exit 1; }
   echo "Wine prefix made in $(($(date +%s) - start)) s: $WINEPREFIX"
@@ -28,7 +28,7 @@ mkdir -p "$(dirname "$report")"
 rm -f "$report"
 start=$(date +%s)
 # Wine shows the build machine's / as drive Z:.
-wine64 "$program" "--gtest_output=xml:Z:$report" "$@" || true
+wine "$program" "--gtest_output=xml:Z:$report" "$@" || true
 wineserver -w
 echo "Wine run of $(basename "$program"): $(($(date +%s) - start)) s"
 
