@@ -9,7 +9,8 @@
 namespace velmora::platform {
 
 // The windowing systems a backend may find itself on.
-enum class WindowSystem { X11, Wayland, Other };
+// Win32 grants every request below, so it has no entry in the table.
+enum class WindowSystem { X11, Wayland, Win32, Other };
 
 // What a command asks of the windowing system that not every system grants a program.
 enum class WindowRequest { Placement, KeepAbove, SkipTaskbar, PointerWarp, Attention, CaptureProtection };

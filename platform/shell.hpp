@@ -24,11 +24,20 @@ using Status = tl::expected<void, std::string>;
 // The failure of anything that needs the main loop after it has ended.
 inline constexpr const char* loop_gone = "the event loop is gone";
 
-// A native window handle as the windowing system names it.
-enum class HandleKind { Xlib, Wayland, Unknown };
+// A native window handle as the windowing system names it; a Win32 handle's value is the HWND.
+enum class HandleKind { Xlib, Wayland, Win32, Unknown };
 struct NativeHandle {
   HandleKind kind = HandleKind::Unknown;
   std::uintptr_t value = 0;
+};
+
+// How far a window's frame reaches into its client area on each side, in device pixels.
+struct FrameMargins {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  bool operator==(const FrameMargins&) const = default;
 };
 
 // The edge or corner of a window that a border drag resizes.
@@ -202,6 +211,10 @@ class Shell {
   // Any thread. What the running system is, read afresh on every call: the backend knows its platform,
   // so that the rest of the program calls no system interface of its own.
   virtual OsInfo os_info() = 0;
+  // Main thread. Asks the desktop window manager to draw the frame this far into the client area of the
+  // window behind `handle`, which gives a borderless window the manager's shadow. Only a Win32 handle
+  // has such a manager; for any other kind, and when the manager refuses, nothing happens.
+  virtual void extend_frame_into_client_area(const NativeHandle& handle, const FrameMargins& margins) = 0;
 };
 
 }  // namespace velmora::platform

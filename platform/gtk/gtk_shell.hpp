@@ -39,6 +39,8 @@ class GtkShell final : public ShellBackend {
   void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
   OsInfo os_info() override;
+  // X11 and Wayland have no such manager: the compositor alone decides on shadows.
+  void extend_frame_into_client_area(const NativeHandle&, const FrameMargins&) override {}
 
   // The window behind a web view, for the local scheme's requests, which name only the view. Main thread.
   std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view);

@@ -311,6 +311,12 @@ platform::Status FakeShell::open_uri(const std::string& uri, const std::optional
   return {};
 }
 
+void FakeShell::extend_frame_into_client_area(const platform::NativeHandle& handle,
+                                              const platform::FrameMargins& margins) {
+  log("extend_frame:" + std::to_string(handle.value) + ":" + std::to_string(margins.left) + "," +
+      std::to_string(margins.right) + "," + std::to_string(margins.top) + "," + std::to_string(margins.bottom));
+}
+
 void FakeShell::run_pending() {
   const auto take = [this](std::deque<std::function<void()>>& from) {
     std::lock_guard lock(mutex_);

@@ -136,6 +136,8 @@ class FakeShell final : public platform::ShellBackend {
   platform::Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
   // The facts in `os`, as a test set them.
   platform::OsInfo os_info() override { return os; }
+  // Logs "extend_frame:<handle value>:<left>,<right>,<top>,<bottom>".
+  void extend_frame_into_client_area(const platform::NativeHandle& handle, const platform::FrameMargins& margins) override;
 
   // Runs pool tasks and main-queue closures until neither has work left. Pool tasks run on a worker
   // thread while this thread serves the main queue, so a task may wait for the main thread.
