@@ -1,0 +1,74 @@
+#include "platform/win32/single_instance.hpp"
+
+#include "platform/note.hpp"
+#include "platform/win32/wide_text.hpp"
+
+namespace velmora::platform::win32 {
+
+namespace {
+
+// "Local\" keeps the name within the user's session.
+constexpr const wchar_t* mutex_prefix = L"Local\\";
+constexpr const wchar_t* mutex_suffix = L".client";
+constexpr const wchar_t* class_suffix = L".instance";
+// What a later launch sends; anything else arriving by WM_COPYDATA is ignored.
+constexpr ULONG_PTR launch_signal = 0x564C4D31;  // "VLM1"
+// How long a later launch looks for the first client's window while the first is still starting,
+// and how long it waits for the first to take its message.
+constexpr DWORD find_timeout_ms = 10000;
+constexpr DWORD find_interval_ms = 50;
+constexpr UINT send_timeout_ms = 10000;
+constexpr const char* no_mutex_note = "a second launch starts a second client: the instance mutex cannot be made";
+
+}  // namespace
+
+std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& identifier, std::function<void()> on_launch) {
+  const std::wstring name = to_wide(identifier);
+  UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, (mutex_prefix + name + mutex_suffix).c_str()));
+  const bool taken = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (taken) {
+    hand_over(name + class_suffix);
+    return nullptr;
+  }
+  if (!mutex) note(no_mutex_note);
+  std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(mutex), std::move(on_launch)));
+  // A client without the window still runs; later launches then start clients of their own.
+  instance->create_window((name + class_suffix).c_str(), 0, 0, L"", 0, 0, 0, 0, HWND_MESSAGE);
+  return instance;
+}
+
+SingleInstance::SingleInstance(UniqueKernelHandle mutex, std::function<void()> on_launch)
+    : mutex_(std::move(mutex)), on_launch_(std::move(on_launch)) {}
+
+// The first client may still be starting and not have made its window yet; it is looked for a while.
+// The first client is let to come forward, which Windows allows only a process that the user just
+// started to grant.
+void SingleInstance::hand_over(const std::wstring& window_class) {
+  HWND first = nullptr;
+  for (DWORD waited = 0; waited <= find_timeout_ms; waited += find_interval_ms) {
+    first = FindWindowExW(HWND_MESSAGE, nullptr, window_class.c_str(), nullptr);
+    if (first) break;
+    Sleep(find_interval_ms);
+  }
+  if (!first) return;
+  DWORD process = 0;
+  GetWindowThreadProcessId(first, &process);
+  if (process != 0) AllowSetForegroundWindow(process);
+  COPYDATASTRUCT data{};
+  data.dwData = launch_signal;
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, send_timeout_ms,
+                      &answer);
+}
+
+LRESULT SingleInstance::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (!data || data->dwData != launch_signal) return FALSE;
+    if (on_launch_) on_launch_();
+    return TRUE;
+  }
+  return MessageWindow::on_message(message, wparam, lparam);
+}
+
+}  // namespace velmora::platform::win32

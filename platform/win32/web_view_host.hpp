@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/shell_backend.hpp"
+#include "platform/win32/win32_headers.hpp"
+
+namespace velmora::platform::win32 {
+
+// What a window's content tells its window: the page's messages and changes. Main thread.
+class WebViewEvents {
+ public:
+  virtual ~WebViewEvents() = default;
+  virtual void on_page_message(const PageSender& sender, std::optional<std::string_view> text) = 0;
+  virtual bool on_page_event(const PageEvent& event) = 0;
+};
+
+// What a web view needs to start: where its browser data lives, the scripts every document runs
+// first, and whether the window shows through where the page draws nothing.
+struct WebViewSetup {
+  std::wstring data_folder;
+  std::vector<std::string> document_scripts;
+  std::optional<std::string> user_agent;
+  bool transparent = false;
+  // The browser's arguments when the configuration names none of its own.
+  std::string browser_arguments;
+};
+
+// The content of a top-level window: the web view, as a child of the window that fills its client
+// area. The window owns it and talks to it through this interface only, so that the engine behind it
+// is chosen when the program is linked. Created, used and destroyed on the main thread.
+class WebViewHost {
+ public:
+  virtual ~WebViewHost() = default;
+  // After every change of the window's client area (size, DPI, a state change), in device pixels.
+  virtual void set_bounds(const RECT& bounds) = 0;
+  // Starts loading an address in place of the current page.
+  virtual void navigate(const std::string& address) = 0;
+  // Shows `html` as a page of its own at blank_address.
+  virtual void load_html(const std::string& html) = 0;
+  virtual std::string url() const = 0;
+  // The origin of the page shown, as the engine reports it.
+  virtual std::optional<PageOrigin> page_origin() const = 0;
+  // Hands a script to the page; `done` runs on the main thread once the page has evaluated it (or
+  // dropped it), and never after the host is gone.
+  virtual void run_script(const std::string& script, std::function<void()> done) = 0;
+  // Opens the engine's print dialog for the page.
+  virtual Status print() = 0;
+};
+
+// Made by the engine that the program links: WebView2 in the product, a blank stand-in in the test
+// build of this backend. Main thread. `parent` is the top-level window; `events` outlives the host.
+tl::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(HWND parent, const WebViewSetup& setup,
+                                                                             WebViewEvents& events);
+
+}  // namespace velmora::platform::win32

@@ -1,0 +1,463 @@
+#include "platform/win32/web_window.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "platform/win32/icon.hpp"
+#include "platform/win32/layered_key.hpp"
+#include "platform/win32/system_error.hpp"
+#include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_shell.hpp"
+
+namespace velmora::platform::win32 {
+
+namespace {
+
+constexpr const wchar_t* window_class = L"VelmoraWindow";
+constexpr double logical_dpi = USER_DEFAULT_SCREEN_DPI;
+
+WindowEvent event_of(WindowEventKind kind) {
+  WindowEvent event;
+  event.kind = kind;
+  return event;
+}
+
+int scaled(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+
+// A function call as a script that calls it: each argument is written as a JSON string, so that no
+// text from a page is ever read as script source. A text that is not UTF-8 arrives with U+FFFD.
+std::string call_script(const FunctionCall& call) {
+  std::string names;
+  std::string values;
+  for (const auto& [name, text] : call.arguments) {
+    if (!names.empty()) {
+      names += ',';
+      values += ',';
+    }
+    names += name;
+    values += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  return "(function(" + names + "){" + call.body + "\n})(" + values + ");";
+}
+
+}  // namespace
+
+WebWindow::WebWindow(Win32Shell& shell, const config::WindowConfig& record, std::string start_address,
+                     std::string origin)
+    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
+      origin_(std::move(origin)) {}
+
+// The window is destroyed before the object in every orderly path; what is left here goes without
+// telling the client.
+WebWindow::~WebWindow() = default;
+
+Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setup) {
+  decorated_ = record_.decorations;
+  resizable_ = record_.resizable;
+  maximizable_ = record_.maximizable;
+  minimizable_ = record_.minimizable;
+  closable_ = record_.closable;
+  always_on_top_ = record_.always_on_top;
+  skip_taskbar_ = record_.skip_taskbar;
+  transparent_ = record_.transparent;
+  min_width_ = record_.min_width;
+  min_height_ = record_.min_height;
+  max_width_ = record_.max_width;
+  max_height_ = record_.max_height;
+  const std::wstring title = to_wide(record_.title);
+  if (!create_window(window_class, style(), ex_style(), title.c_str(), CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr)) {
+    return tl::unexpected("cannot create the window `" + label_ + "`: " + system_error_text(GetLastError()));
+  }
+  alive_ = true;
+  if (transparent_) SetLayeredWindowAttributes(hwnd(), transparent_key, 0, LWA_COLORKEY);
+  if (!closable_) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  set_icon(Icon{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height});
+  place_on_monitor();
+  if (record_.content_protected) (void)protect_content(true);
+
+  auto view = create_web_view_host(hwnd(), setup, *this);
+  if (!view) {
+    destroy_window();
+    return tl::unexpected(view.error());
+  }
+  view_ = std::move(*view);
+  fit_content();
+  view_->navigate(start_address_);
+  if (record_.fullscreen) (void)set_fullscreen(true);
+  if (record_.maximized) show_state_on_show_ = SW_MAXIMIZE;
+  if (record_.visible) {
+    if (auto shown = show(); !shown) return shown;
+  }
+  return {};
+}
+
+void WebWindow::place_on_monitor() {
+  const double factor = scale();
+  size_client(scaled(record_.width, factor), scaled(record_.height, factor));
+  if (record_.center) {
+    center_on_monitor();
+  } else if (record_.x && record_.y) {
+    SetWindowPos(hwnd(), nullptr, scaled(*record_.x, factor), scaled(*record_.y, factor), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void WebWindow::center_on_monitor() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
+  RECT outer{};
+  GetWindowRect(hwnd(), &outer);
+  const RECT& work = monitor.rcWork;
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+double WebWindow::scale() const {
+  const UINT dpi = hwnd() ? GetDpiForWindow(hwnd()) : 0;
+  return dpi == 0 ? 1.0 : dpi / logical_dpi;
+}
+
+SIZE WebWindow::outer_size(int client_width, int client_height) const {
+  RECT rect{0, 0, client_width, client_height};
+  if (decorated_ && !fullscreen_) {
+    AdjustWindowRectExForDpi(&rect, style(), FALSE, ex_style(), GetDpiForWindow(hwnd()));
+  }
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void WebWindow::size_client(int width, int height) {
+  const SIZE outer = outer_size(width, height);
+  SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+DWORD WebWindow::style() const {
+  DWORD bits = WS_CLIPCHILDREN | WS_SYSMENU;
+  if (fullscreen_) {
+    bits |= WS_POPUP;
+  } else {
+    bits |= decorated_ ? WS_CAPTION : WS_POPUP;
+    if (resizable_) bits |= WS_THICKFRAME;
+    if (maximizable_) bits |= WS_MAXIMIZEBOX;
+    if (minimizable_) bits |= WS_MINIMIZEBOX;
+  }
+  if (hwnd()) bits |= static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)) & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+  return bits;
+}
+
+DWORD WebWindow::ex_style() const {
+  DWORD bits = skip_taskbar_ ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
+  if (always_on_top_) bits |= WS_EX_TOPMOST;
+  if (transparent_ || ignore_cursor_events_) bits |= WS_EX_LAYERED;
+  if (ignore_cursor_events_) bits |= WS_EX_TRANSPARENT;
+  return bits;
+}
+
+void WebWindow::apply_style() {
+  SetWindowLongPtrW(hwnd(), GWL_STYLE, static_cast<LONG_PTR>(style()));
+  SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WebWindow::fit_content() {
+  if (!view_) return;
+  RECT area{};
+  GetClientRect(hwnd(), &area);
+  view_->set_bounds(area);
+}
+
+std::string WebWindow::url() const { return view_ ? view_->url() : std::string(); }
+
+std::optional<PageOrigin> WebWindow::page_origin() const {
+  return view_ ? view_->page_origin() : std::nullopt;
+}
+
+tl::expected<bool, std::string> WebWindow::is_visible() const {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  return IsWindowVisible(hwnd()) != FALSE;
+}
+
+Status WebWindow::show() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  if (IsWindowVisible(hwnd())) return {};
+  int command = record_.focus ? SW_SHOW : SW_SHOWNOACTIVATE;
+  if (show_state_on_show_) command = *show_state_on_show_;
+  show_state_on_show_.reset();
+  ShowWindow(hwnd(), command);
+  return {};
+}
+
+Status WebWindow::hide() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  ShowWindow(hwnd(), SW_HIDE);
+  return {};
+}
+
+Status WebWindow::set_focus() {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  if (!IsWindowVisible(hwnd()) || IsIconic(hwnd()) || GetForegroundWindow() == hwnd()) return {};
+  SetForegroundWindow(hwnd());
+  return {};
+}
+
+Status WebWindow::close() {
+  if (close_queued_.exchange(true)) return {};
+  const bool queued = shell_.post([self = shared_from_this()] {
+    self->close_queued_ = false;
+    if (self->alive()) self->request_close();
+  });
+  if (!queued) {
+    close_queued_ = false;
+    return tl::unexpected(std::string(loop_gone));
+  }
+  return {};
+}
+
+// The same message the system's close command sends, handled at once.
+void WebWindow::request_close() { SendMessageW(hwnd(), WM_CLOSE, 0, 0); }
+
+tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
+  if (!alive()) return tl::unexpected(std::string(window_gone));
+  return NativeHandle{HandleKind::Win32, reinterpret_cast<std::uintptr_t>(hwnd())};
+}
+
+void WebWindow::load(const std::string& address) {
+  if (alive()) view_->navigate(address);
+}
+
+void WebWindow::load_html(const std::string& html) {
+  if (alive()) view_->load_html(html);
+}
+
+void WebWindow::Backlog::add(std::size_t size) {
+  scripts.fetch_add(1);
+  bytes.fetch_add(size);
+}
+
+void WebWindow::Backlog::remove(std::size_t size) {
+  scripts.fetch_sub(1);
+  bytes.fetch_sub(size);
+}
+
+void WebWindow::run_script(Script script, ScriptGate gate) { hand_over(std::move(script), std::move(gate)); }
+
+void WebWindow::run_function(FunctionCall call) {
+  hand_over(std::make_shared<const std::string>(call_script(call)), nullptr);
+}
+
+void WebWindow::hand_over(std::shared_ptr<const std::string> script, ScriptGate gate) {
+  const std::size_t size = script->size();
+  backlog_->add(size);
+  if (shell_.on_main_thread()) return evaluate(script, gate);
+  const bool queued = shell_.post([self = shared_from_this(), script, gate = std::move(gate)] {
+    self->evaluate(script, gate);
+  });
+  if (!queued) backlog_->remove(size);
+}
+
+void WebWindow::evaluate(const std::shared_ptr<const std::string>& script, const ScriptGate& gate) {
+  const std::size_t size = script->size();
+  if (!alive() || (gate && !gate(*this))) return backlog_->remove(size);
+  view_->run_script(*script, [backlog = backlog_, size] { backlog->remove(size); });
+}
+
+std::optional<BorderState> WebWindow::border_state() const {
+  if (!alive()) return std::nullopt;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor) || !ScreenToClient(hwnd(), &cursor)) return std::nullopt;
+  RECT area{};
+  GetClientRect(hwnd(), &area);
+  BorderState state;
+  state.decorated = decorated_;
+  state.resizable = resizable_;
+  state.maximized = IsZoomed(hwnd()) != FALSE;
+  state.scale = scale();
+  state.width = area.right;
+  state.height = area.bottom;
+  state.cursor_x = cursor.x;
+  state.cursor_y = cursor.y;
+  return state;
+}
+
+namespace {
+
+struct EdgeInfo {
+  ResizeEdge edge;
+  WPARAM hit;
+  const wchar_t* cursor;
+};
+const EdgeInfo edges[] = {
+    {ResizeEdge::North, HTTOP, IDC_SIZENS},         {ResizeEdge::South, HTBOTTOM, IDC_SIZENS},
+    {ResizeEdge::East, HTRIGHT, IDC_SIZEWE},        {ResizeEdge::West, HTLEFT, IDC_SIZEWE},
+    {ResizeEdge::NorthEast, HTTOPRIGHT, IDC_SIZENESW}, {ResizeEdge::NorthWest, HTTOPLEFT, IDC_SIZENWSE},
+    {ResizeEdge::SouthEast, HTBOTTOMRIGHT, IDC_SIZENWSE}, {ResizeEdge::SouthWest, HTBOTTOMLEFT, IDC_SIZENESW},
+};
+
+const EdgeInfo& info_for(ResizeEdge edge) {
+  for (const auto& info : edges) {
+    if (info.edge == edge) return info;
+  }
+  return edges[0];
+}
+
+}  // namespace
+
+void WebWindow::set_resize_cursor(ResizeEdge edge) {
+  if (alive()) SetCursor(LoadCursorW(nullptr, info_for(edge).cursor));
+}
+
+void WebWindow::begin_resize_drag(ResizeEdge edge) {
+  if (alive()) start_system_loop(info_for(edge).hit);
+}
+
+// The system's own move and size loops start from a press on the frame. The press is posted, not sent:
+// the loop runs until the button is released, and it must not run inside the closure or message
+// handler that asked for it, which would hold every later closure of the main queue until then.
+void WebWindow::start_system_loop(WPARAM hit) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ReleaseCapture();
+  PostMessageW(hwnd(), WM_NCLBUTTONDOWN, hit, MAKELPARAM(cursor.x, cursor.y));
+}
+
+void WebWindow::report(const WindowEvent& event) {
+  auto keep = shared_from_this();
+  shell_.client().on_window_event(*this, event);
+}
+
+void WebWindow::on_page_message(const PageSender& sender, std::optional<std::string_view> text) {
+  auto keep = shared_from_this();
+  shell_.client().on_page_message(*this, sender, text);
+}
+
+bool WebWindow::on_page_event(const PageEvent& event) {
+  auto keep = shared_from_this();
+  return shell_.client().on_page_event(*this, event);
+}
+
+void WebWindow::min_max_info(MINMAXINFO& info) const {
+  const double factor = scale();
+  if (min_width_ || min_height_) {
+    const SIZE least = outer_size(scaled(min_width_.value_or(0), factor), scaled(min_height_.value_or(0), factor));
+    if (min_width_) info.ptMinTrackSize.x = least.cx;
+    if (min_height_) info.ptMinTrackSize.y = least.cy;
+  }
+  if (max_width_ || max_height_) {
+    const SIZE most = outer_size(scaled(max_width_.value_or(0), factor), scaled(max_height_.value_or(0), factor));
+    if (max_width_) info.ptMaxTrackSize.x = most.cx;
+    if (max_height_) info.ptMaxTrackSize.y = most.cy;
+  }
+  // A window without a frame of its own is maximized to the work area, not past it by the width of the
+  // frame it does not show, and not over the task bar.
+  if (!decorated_ && !fullscreen_) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) {
+      info.ptMaxPosition = {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
+      info.ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+    }
+  }
+}
+
+LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_NCCALCSIZE:
+      // No frame and no title bar: the client area is the whole window.
+      if (wparam && (!decorated_ || fullscreen_)) return 0;
+      break;
+    case WM_GETMINMAXINFO:
+      min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE: {
+      fit_content();
+      minimized_ = wparam == SIZE_MINIMIZED;
+      if (minimized_) return 0;
+      WindowEvent resized = event_of(WindowEventKind::Resized);
+      resized.width = LOWORD(lparam);
+      resized.height = HIWORD(lparam);
+      report(resized);
+      return 0;
+    }
+    case WM_MOVE: {
+      RECT outer{};
+      GetWindowRect(hwnd(), &outer);
+      WindowEvent moved = event_of(WindowEventKind::Moved);
+      moved.x = outer.left;
+      moved.y = outer.top;
+      report(moved);
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT area{};
+      GetClientRect(hwnd(), &area);
+      WindowEvent changed = event_of(WindowEventKind::ScaleChanged);
+      changed.width = static_cast<unsigned>(area.right);
+      changed.height = static_cast<unsigned>(area.bottom);
+      changed.scale_factor = HIWORD(wparam) / logical_dpi;
+      report(changed);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      report(event_of(LOWORD(wparam) == WA_INACTIVE ? WindowEventKind::Blurred : WindowEventKind::Focused));
+      break;
+    case WM_SETTINGCHANGE:
+      if (lparam && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        WindowEvent changed = event_of(WindowEventKind::ThemeChanged);
+        changed.dark = Win32Shell::system_prefers_dark();
+        report(changed);
+      }
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT) return on_set_cursor(lparam);
+      break;
+    case WM_SYSCOMMAND:
+      // The switches a page turned off hold for the system's own commands too (task bar, keyboard).
+      switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+          if (!closable_) return 0;
+          break;
+        case SC_MAXIMIZE:
+          if (!maximizable_) return 0;
+          break;
+        case SC_MINIMIZE:
+          if (!minimizable_) return 0;
+          break;
+        default:
+          break;
+      }
+      break;
+    case WM_CLOSE:
+      if (shell_.client().on_window_event(*this, event_of(WindowEventKind::CloseRequested))) return 0;
+      destroy_window();
+      return 0;
+    case WM_DESTROY: {
+      auto keep = shared_from_this();
+      alive_ = false;
+      shell_.client().on_page_event(*this, {PageEventKind::Closed, {}});
+      shell_.client().on_window_event(*this, event_of(WindowEventKind::Destroyed));
+      return 0;
+    }
+    default:
+      break;
+  }
+  return default_handling(message, wparam, lparam);
+}
+
+// After the window's last message. The registry may hold the last reference: it is dropped when this
+// function returns, and nothing touches the object after that.
+void WebWindow::on_window_gone() {
+  auto keep = shared_from_this();
+  alive_ = false;
+  view_.reset();
+  shell_.window_destroyed(*this);
+}
+
+}  // namespace velmora::platform::win32

@@ -1,0 +1,279 @@
+#include "platform/win32/win32_shell.hpp"
+
+#include "platform/win32/win32_headers.hpp"
+
+#include <dwmapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "base/page_text.hpp"
+#include "config/url.hpp"
+#include "platform/local_response.hpp"
+#include "platform/win32/os_info.hpp"
+#include "platform/win32/system_error.hpp"
+#include "platform/win32/web_window.hpp"
+#include "platform/win32/wide_text.hpp"
+
+namespace velmora::platform::win32 {
+
+namespace {
+
+// Module commands and the splash hand-off are short; a handful of workers keeps them off each other's way.
+constexpr unsigned task_pool_threads = 4;
+// With none named in the configuration, the web view's browser starts with these.
+constexpr const char* default_browser_arguments =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+constexpr const char* no_queue = "cannot create the main queue's window";
+constexpr const char* no_data_folder = "the local application-data folder cannot be found";
+
+// The address a window starts at: an absolute address as it stands, an embedded page under the local
+// base. "index.html" exactly is the bare base.
+std::string start_address_for(const std::string& url) {
+  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
+  const std::string base = std::string(local_prefix);
+  if (url == "index.html") return base;
+  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
+}
+
+// The user's local application-data folder with the application identifier, created when missing.
+tl::expected<std::wstring, std::string> data_folder_for(const std::string& identifier) {
+  wchar_t* known = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &known)) || !known) {
+    if (known) CoTaskMemFree(known);
+    return tl::unexpected(std::string(no_data_folder));
+  }
+  std::wstring folder = known;
+  CoTaskMemFree(known);
+  folder += L"\\" + to_wide(identifier);
+  const int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS && created != ERROR_FILE_EXISTS) {
+    return tl::unexpected("cannot create " + to_utf8(folder) + ": " + system_error_text(static_cast<DWORD>(created)));
+  }
+  return folder;
+}
+
+// One argument on a command line, read back as the same one argument by the rules of
+// CommandLineToArgvW: quoted, with backslashes before a quote doubled and the quote escaped.
+std::wstring quoted_argument(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+}  // namespace
+
+Win32Shell::Win32Shell() : main_thread_(std::this_thread::get_id()), pool_(task_pool_threads) {}
+
+Win32Shell::~Win32Shell() { queue_.close(); }
+
+tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& context, const TrayMenu* tray,
+                                               ShellClient& client) {
+  main_thread_ = std::this_thread::get_id();
+  context_ = &context;
+  client_ = &client;
+  com_ = std::make_unique<ComApartment>();
+  // One client per user session: a later launch hands over to the first before it makes any window.
+  instance_ = SingleInstance::claim(context.config.identifier, [this] { client_->on_second_launch(); });
+  if (!instance_) return stop(0);
+  if (!queue_.create()) return stop(tl::unexpected(std::string(no_queue)));
+  auto folder = data_folder_for(context.config.identifier);
+  if (!folder) return stop(tl::unexpected(folder.error()));
+  data_folder_ = std::move(*folder);
+  if (tray) {
+    auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
+    if (!created) return stop(tl::unexpected(created.error()));
+    tray_ = std::move(*created);
+  }
+  for (const auto& record : context.config.windows) {
+    auto built = build_window(record);
+    if (!built) return stop(tl::unexpected(built.error()));
+  }
+  client.on_setup();
+  run_loop();
+  return stop(exit_status_);
+}
+
+void Win32Shell::run_loop() {
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.empty()) return;
+  }
+  loop_running_ = true;
+  MSG message{};
+  while (true) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  loop_running_ = false;
+}
+
+// Everything that the pool's tasks and the client's objects use must outlive the tasks; the client
+// itself is destroyed once run() has returned.
+tl::expected<int, std::string> Win32Shell::stop(tl::expected<int, std::string> result) {
+  // Windows still open when exit() ended the loop go first, while the client can still hear of them.
+  std::vector<std::shared_ptr<WebWindow>> left;
+  {
+    std::lock_guard lock(windows_mutex_);
+    left = windows_;
+  }
+  for (const auto& window : left) {
+    if (HWND handle = window->window_handle()) DestroyWindow(handle);
+  }
+  left.clear();
+  // Tasks waiting for the main thread get the refusal of a closed queue, so that the pool can finish
+  // the tasks it is running; the closures dropped here release what they hold on this thread.
+  queue_.close();
+  pool_.stop();
+  // The icon goes as soon as the last window has gone, and the session's name with the instance, so
+  // that a later launch can be the first.
+  tray_.reset();
+  instance_.reset();
+  return result;
+}
+
+WindowPtr Win32Shell::find_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& w : windows_) {
+    if (w->label() == label && w->alive()) return w;
+  }
+  return nullptr;
+}
+
+std::vector<WindowPtr> Win32Shell::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<WindowPtr> live;
+  for (const auto& w : windows_) {
+    if (w->alive()) live.push_back(w);
+  }
+  return live;
+}
+
+tl::expected<WindowPtr, std::string> Win32Shell::create_window(const config::WindowConfig& record) {
+  auto built = build_window(record);
+  if (!built) return tl::unexpected(built.error());
+  return *built;
+}
+
+tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(const config::WindowConfig& record) {
+  if (find_window(record.label)) {
+    return tl::unexpected("a window with label `" + shorten(record.label) + "` already exists");
+  }
+  std::string start = start_address_for(record.url);
+  auto parts = config::parse_url(start);
+  if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
+  auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.push_back(window);
+  }
+  WebViewSetup setup;
+  setup.data_folder = data_folder_;
+  setup.user_agent = record.user_agent;
+  setup.transparent = record.transparent;
+  setup.browser_arguments = record.additional_browser_args.value_or(default_browser_arguments);
+  setup.document_scripts = client_->document_scripts(*window);
+  if (auto created = window->create(context_->window_icon, setup); !created) {
+    std::lock_guard lock(windows_mutex_);
+    std::erase(windows_, window);
+    return tl::unexpected(created.error());
+  }
+  return window;
+}
+
+bool Win32Shell::post(std::function<void()> task) { return queue_.post(std::move(task)); }
+
+void Win32Shell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }
+
+void Win32Shell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  queue_.post_after(static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0)), std::move(task));
+}
+
+Status Win32Shell::exit(int status) {
+  const bool queued = post([this, status] {
+    exit_status_ = status;
+    PostQuitMessage(status);
+  });
+  if (!queued) return tl::unexpected(std::string(loop_gone));
+  return {};
+}
+
+// Any thread: the shell's functions want COM on the calling thread, which a pool worker may not have.
+Status Win32Shell::open_uri(const std::string& uri, const std::optional<std::string>& program) {
+  ComApartment com;
+  const std::wstring address = to_wide(uri);
+  std::wstring file = address;
+  std::wstring parameters;
+  if (program) {
+    file = to_wide(*program);
+    parameters = quoted_argument(address);
+  }
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof(execute);
+  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  execute.lpVerb = L"open";
+  execute.lpFile = file.c_str();
+  execute.lpParameters = program ? parameters.c_str() : nullptr;
+  execute.nShow = SW_SHOW;
+  if (ShellExecuteExW(&execute)) return {};
+  return tl::unexpected(system_error_text(GetLastError()));
+}
+
+OsInfo Win32Shell::os_info() { return read_os_info(); }
+
+void Win32Shell::extend_frame_into_client_area(const NativeHandle& handle, const FrameMargins& margins) {
+  if (handle.kind != HandleKind::Win32) return;
+  const MARGINS extent{margins.left, margins.right, margins.top, margins.bottom};
+  // The answer is not examined: without composition the window keeps its plain look.
+  (void)DwmExtendFrameIntoClientArea(reinterpret_cast<HWND>(handle.value), &extent);
+}
+
+bool Win32Shell::system_prefers_dark() {
+  DWORD light = 1;
+  DWORD size = sizeof(light);
+  const LSTATUS read =
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  return read == ERROR_SUCCESS && light == 0;
+}
+
+void Win32Shell::window_destroyed(WebWindow& window) {
+  std::shared_ptr<WebWindow> gone;
+  bool last = false;
+  {
+    std::lock_guard lock(windows_mutex_);
+    const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
+    if (found != windows_.end()) {
+      gone = std::move(*found);
+      windows_.erase(found);
+    }
+    last = windows_.empty();
+  }
+  if (last && loop_running_) PostQuitMessage(0);
+}
+
+}  // namespace velmora::platform::win32
+
+namespace velmora::platform {
+
+std::unique_ptr<ShellBackend> create_shell_backend() { return std::make_unique<win32::Win32Shell>(); }
+
+}  // namespace velmora::platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shell_backend.hpp"
+#include "platform/task_pool.hpp"
+#include "platform/win32/com_apartment.hpp"
+#include "platform/win32/main_queue.hpp"
+#include "platform/win32/single_instance.hpp"
+#include "platform/win32/tray.hpp"
+
+namespace velmora::platform::win32 {
+
+class WebWindow;
+
+// The Win32 shell: top-level windows that each host a web view, the GetMessage loop on the main
+// thread, the main queue, the task pool, the tray and one client per user session.
+class Win32Shell final : public ShellBackend {
+ public:
+  Win32Shell();
+  ~Win32Shell() override;
+
+  tl::expected<int, std::string> run(const config::StartupContext& context, const TrayMenu* tray,
+                                     ShellClient& client) override;
+
+  WindowPtr find_window(std::string_view label) override;
+  std::vector<WindowPtr> windows() override;
+  tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
+  bool post(std::function<void()> task) override;
+  void spawn(std::function<void()> task) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  Status exit(int status) override;
+  Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
+  OsInfo os_info() override;
+  void extend_frame_into_client_area(const NativeHandle& handle, const FrameMargins& margins) override;
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  ShellClient& client() { return *client_; }
+  // Main thread, after a window's last message: forgets it and ends the loop after the last one.
+  void window_destroyed(WebWindow& window);
+  // Any thread. Whether the user has chosen the dark mode for programs.
+  static bool system_prefers_dark();
+
+ private:
+  tl::expected<std::shared_ptr<WebWindow>, std::string> build_window(const config::WindowConfig& record);
+  // Main thread: runs the loop until WM_QUIT.
+  void run_loop();
+  // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
+  // and passes `result` on.
+  tl::expected<int, std::string> stop(tl::expected<int, std::string> result);
+
+  std::thread::id main_thread_;
+  const config::StartupContext* context_ = nullptr;
+  ShellClient* client_ = nullptr;
+  std::unique_ptr<ComApartment> com_;
+  MainQueue queue_;
+  TaskPool pool_;
+  std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<Tray> tray_;
+  std::wstring data_folder_;
+  int exit_status_ = 0;
+  bool loop_running_ = false;
+  std::mutex windows_mutex_;
+  std::vector<std::shared_ptr<WebWindow>> windows_;
+};
+
+}  // namespace velmora::platform::win32
