@@ -69,7 +69,6 @@ Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setu
   if (!create_window(window_class, style(), ex_style(), title.c_str(), CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr)) {
     return tl::unexpected("cannot create the window `" + label_ + "`: " + system_error_text(GetLastError()));
   }
-  alive_ = true;
   if (transparent_) SetLayeredWindowAttributes(hwnd(), transparent_key, 0, LWA_COLORKEY);
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   set_icon(Icon{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height});
@@ -82,6 +81,8 @@ Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setu
     return tl::unexpected(view.error());
   }
   view_ = std::move(*view);
+  // Alive from here on: the window and its content exist, so scripts and commands reach them.
+  alive_ = true;
   fit_content();
   view_->navigate(start_address_);
   if (record_.fullscreen) (void)set_fullscreen(true);
@@ -225,11 +226,11 @@ tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
 }
 
 void WebWindow::load(const std::string& address) {
-  if (alive()) view_->navigate(address);
+  if (alive() && view_) view_->navigate(address);
 }
 
 void WebWindow::load_html(const std::string& html) {
-  if (alive()) view_->load_html(html);
+  if (alive() && view_) view_->load_html(html);
 }
 
 void WebWindow::Backlog::add(std::size_t size) {
@@ -260,7 +261,7 @@ void WebWindow::hand_over(std::shared_ptr<const std::string> script, ScriptGate 
 
 void WebWindow::evaluate(const std::shared_ptr<const std::string>& script, const ScriptGate& gate) {
   const std::size_t size = script->size();
-  if (!alive() || (gate && !gate(*this))) return backlog_->remove(size);
+  if (!alive() || !view_ || (gate && !gate(*this))) return backlog_->remove(size);
   view_->run_script(*script, [backlog = backlog_, size] { backlog->remove(size); });
 }
 
@@ -323,7 +324,9 @@ void WebWindow::start_system_loop(WPARAM hit) {
   PostMessageW(hwnd(), WM_NCLBUTTONDOWN, hit, MAKELPARAM(cursor.x, cursor.y));
 }
 
+// Events of a window still being made are not news: the client hears of it once it is alive.
 void WebWindow::report(const WindowEvent& event) {
+  if (!alive()) return;
   auto keep = shared_from_this();
   shell_.client().on_window_event(*this, event);
 }
@@ -434,13 +437,17 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
           break;
       }
       break;
-    case WM_CLOSE:
+    case WM_CLOSE: {
+      // The registry's reference goes while the window is destroyed; this one lasts the message out.
+      auto keep = shared_from_this();
       if (shell_.client().on_window_event(*this, event_of(WindowEventKind::CloseRequested))) return 0;
       destroy_window();
       return 0;
+    }
     case WM_DESTROY: {
       auto keep = shared_from_this();
-      alive_ = false;
+      // A window whose content could not be made was never announced, and goes unannounced.
+      if (!alive_.exchange(false)) return 0;
       shell_.client().on_page_event(*this, {PageEventKind::Closed, {}});
       shell_.client().on_window_event(*this, event_of(WindowEventKind::Destroyed));
       return 0;

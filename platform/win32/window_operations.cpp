@@ -259,7 +259,7 @@ Status WebWindow::act(WindowAction action) {
       start_system_loop(HTCAPTION);
       return {};
     case WindowAction::Print:
-      return view_->print();
+      return view_ ? view_->print() : Status(tl::unexpected(std::string(window_gone)));
     case WindowAction::ToggleMaximize:
     case WindowAction::ToggleMaximizeIfResizable:
       // The toggles are composed by the caller from the window's own operations.

@@ -1,0 +1,76 @@
+"""The Windows installer under Wine: a silent install into Program Files with a Start menu entry and an
+uninstaller, a start of the installed program, and a silent uninstall that leaves nothing behind but the
+user's data folder."""
+import glob
+import os
+import subprocess
+import time
+import unittest
+
+import wine
+
+IDENTIFIER = "com.velmora.zorv"
+NOT_STARTED = "error while running application: this build has no web view engine"
+
+
+def unix_path(windows_path):
+    return subprocess.run(["winepath", "-u", windows_path], env=wine.env(), capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def expand(variable):
+    out = subprocess.run(["wine", "cmd", "/c", "echo", f"%{variable}%"], env=wine.env(), capture_output=True,
+                         text=True, check=True).stdout
+    return out.strip()
+
+
+class InstallerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wine.ensure_prefix()
+
+    def setUp(self):
+        self.addCleanup(wine.stop_wine)
+
+    def run_wine(self, *args, timeout=300):
+        done = subprocess.run(["wine", *args], env=wine.env(), capture_output=True, text=True, timeout=timeout)
+        # The installer's children (the uninstaller copies itself to a temporary folder) end with the
+        # prefix's processes.
+        subprocess.run(["wineserver", "-w"], env=wine.env(), timeout=120)
+        return done
+
+    def test_silent_install_start_and_uninstall_leave_only_the_data_folder(self):
+        started = time.monotonic()
+        setups = glob.glob(os.path.join(wine.BUILD, "velmora-*-setup.exe"))
+        self.assertEqual(len(setups), 1, setups)
+        program_files = unix_path(expand("ProgramW6432"))
+        start_menu = unix_path(expand("ProgramData") + "\\Microsoft\\Windows\\Start Menu\\Programs")
+        data = unix_path(expand("LOCALAPPDATA") + "\\" + IDENTIFIER)
+        installed = os.path.join(program_files, "Velmora")
+
+        self.assertEqual(self.run_wine(setups[0], "/S").returncode, 0)
+        self.assertEqual(sorted(os.listdir(installed)), ["uninstall.exe", "velmora.exe"])
+        self.assertTrue(os.path.exists(os.path.join(start_menu, "Velmora.lnk")))
+
+        # The installed program starts from Program Files, makes the user's data folder and, without its
+        # web view in this build, stops with its one line.
+        product = self.run_wine(os.path.join(installed, "velmora.exe"))
+        self.assertEqual((product.returncode, product.stderr.strip().splitlines()[-1:]), (101, [NOT_STARTED]))
+        self.assertTrue(os.path.isdir(data))
+        marker = os.path.join(data, "kept.txt")
+        with open(marker, "w") as f:
+            f.write("the user's own data\n")
+
+        self.assertEqual(self.run_wine(os.path.join(installed, "uninstall.exe"), "/S").returncode, 0)
+        wine.wait_for(lambda: not os.path.exists(installed), timeout=60, what="the program's folder removed")
+        self.assertFalse(os.path.exists(os.path.join(start_menu, "Velmora.lnk")))
+        key = subprocess.run(["wine", "reg", "query",
+                              f"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{IDENTIFIER}"],
+                             env=wine.env(), capture_output=True, text=True)
+        self.assertNotEqual(key.returncode, 0, key.stdout)
+        self.assertTrue(os.path.exists(marker))
+        print(f"installer checks under Wine: {time.monotonic() - started:.1f} s")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,160 @@
+"""The Windows shell under Wine, seen from X11: the test build of the program (its windows show a blank
+stand-in for the web view) with its splash, hidden borderless main window, tray icon, second launch
+and exit statuses."""
+import os
+import re
+import subprocess
+import time
+import unittest
+
+import wine
+from wine import XWindow, run, wait_for
+
+SPLASH = "loading"
+MAIN = "Velmora"
+# The stand-in's panel colour where it draws, and the layered window's key where nothing is drawn.
+PANEL = (0x1F, 0x6F, 0xEB)
+KEY = (0xFF, 0x00, 0xFE)
+NOT_STARTED = "error while running application: this build has no web view engine"
+
+
+class Tray:
+    """trayer, a system tray that docks icons by XEmbed, as Wine puts them there."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+             "--SetDockType", "true", "--SetPartialStrut", "false", "--expand", "true"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SYSTEM_TRAY_S0", check=False) or
+                 run("xdotool", "search", "--class", "trayer", check=False).strip(), what="trayer")
+        time.sleep(0.5)
+
+    def icon_centre(self):
+        """The centre of the icon docked in the tray, once there is one."""
+        def docked():
+            for wid in run("xdotool", "search", "--class", "trayer", check=False).split():
+                tree = run("xwininfo", "-tree", "-id", wid, check=False)
+                # The docked icon is the innermost window of the tray's sockets, a square some 20 pixels wide.
+                for m in re.finditer(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
+                    width, height, x, y = (int(v) for v in m.groups()[1:])
+                    if 8 <= width <= 64 and 8 <= height <= 64 and "trayer" not in m.group(0):
+                        return x + width // 2, y + height // 2
+            return None
+        return wait_for(docked, timeout=60, what="the tray icon docked in trayer")
+
+    def stop(self):
+        os.killpg(self.process.pid, 15)
+        self.process.wait()
+
+
+class ShellTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wine.ensure_prefix()
+
+    def setUp(self):
+        self.tray = Tray()
+        self.addCleanup(self.tray.stop)
+        self.addCleanup(wine.stop_wine)
+        self.started = time.monotonic()
+
+    def start_client(self):
+        client = wine.start("velmora_test.exe")
+        self.addCleanup(lambda: client.poll() is None and client.kill())
+        return client
+
+    def menu_choice(self, icon, index, count=3):
+        """Opens the tray menu with a right click on the icon and clicks its entry `index` (0: 隐藏,
+        1: 显示, 2: 退出; the separator lies between 1 and 2)."""
+        def top_level():
+            return {int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ",
+                                                             run("xwininfo", "-root", "-children"), re.M)}
+        before = top_level()
+        wine.press(*icon, button=3)
+
+        def menu():
+            # Wine shows a menu as a new top-level window of its own, without a frame.
+            for wid in top_level() - before:
+                try:
+                    g = XWindow(wid).geometry()
+                except subprocess.CalledProcessError:
+                    continue
+                if g["mapped"] and 40 <= g["height"] <= 200 and 30 <= g["width"] <= 400:
+                    return g
+            return None
+        g = wait_for(menu, what="the tray menu")
+        # Three items of one height and a thin separator before the last: the first and the last are
+        # picked near the menu's ends, the middle one below the first.
+        border = 3
+        item = (g["height"] - 2 * border) / (count + 0.5)
+        y = {0: border + item / 2, 1: border + item * 1.5, 2: g["height"] - border - item / 2}[index]
+        wine.press(g["x"] + g["width"] // 2, int(g["y"] + y))
+
+    def test_splash_is_centred_on_top_and_transparent_where_nothing_is_drawn(self):
+        client = self.start_client()
+        splash = wine.window(SPLASH, mapped=True)
+        g = splash.geometry()
+        self.assertEqual((g["width"], g["height"]), (600, 300))
+        x, y, width, height = wine.workarea()
+        self.assertLessEqual(abs(g["x"] - (x + (width - 600) // 2)), 1, g)
+        self.assertLessEqual(abs(g["y"] - (y + (height - 300) // 2)), 1, g)
+        self.assertIn("_NET_WM_STATE_ABOVE", splash.states())
+        self.assertFalse(splash.decorated())
+        # The stand-in draws a panel with rounded corners: its colour in the middle, and the desktop
+        # behind the window in the corner, where the layered window's key colour is never shown.
+        wait_for(lambda: wine.pixel(g["x"] + 300, g["y"] + 150) == PANEL, what="the splash drawn")
+        corner = wine.pixel(g["x"] + 1, g["y"] + 1)
+        self.assertNotIn(corner, (PANEL, KEY))
+        # Main exists from the start, hidden, without a frame of its own.
+        main = wine.window(MAIN)
+        self.assertFalse(main.mapped())
+        self.assertIsNone(client.poll())
+        print(f"splash checks under Wine: {time.monotonic() - self.started:.1f} s")
+
+    def test_tray_click_toggles_main_and_the_menu_hides_shows_and_quits_with_zero(self):
+        client = self.start_client()
+        wine.window(SPLASH, mapped=True)
+        icon = self.tray.icon_centre()
+        wine.press(*icon)
+        main = wine.window(MAIN, mapped=True)
+        self.assertFalse(main.decorated())
+        g = main.geometry()
+        self.assertEqual((g["width"], g["height"]), (1400, 800))
+        wine.press(*icon)
+        wine.window(MAIN, mapped=False)
+        self.menu_choice(icon, 1)
+        wine.window(MAIN, mapped=True)
+        self.menu_choice(icon, 0)
+        wine.window(MAIN, mapped=False)
+        self.menu_choice(icon, 2)
+        self.assertEqual(wine.ended(client, 30), 0)
+        print(f"tray checks under Wine: {time.monotonic() - self.started:.1f} s")
+
+    def test_second_launch_ends_with_zero_leaves_the_splash_then_brings_main_forward(self):
+        client = self.start_client()
+        splash = wine.window(SPLASH, mapped=True)
+        second = wine.start("velmora_test.exe")
+        self.assertEqual(wine.ended(second, 30), 0)
+        # The splash is still up: main stays hidden until the hand-off.
+        time.sleep(1)
+        self.assertFalse(wine.window(MAIN).mapped())
+        self.assertTrue(splash.mapped())
+        # With the splash closed by the system's close command, a second launch brings main forward.
+        splash.close()
+        wait_for(lambda: not wine.windows_named(SPLASH) or not wine.windows_named(SPLASH)[0].mapped(),
+                 what="the splash closed")
+        third = wine.start("velmora_test.exe")
+        self.assertEqual(wine.ended(third, 30), 0)
+        wine.window(MAIN, mapped=True)
+        self.assertIsNone(client.poll())
+        print(f"second launch checks under Wine: {time.monotonic() - self.started:.1f} s")
+
+    def test_the_product_without_its_web_view_ends_with_101_and_one_line_on_standard_error(self):
+        product = wine.start("velmora.exe")
+        self.assertEqual(wine.ended(product, 60), 101)
+        self.assertEqual(product.stderr.read().strip().splitlines(), [NOT_STARTED])
+
+
+if __name__ == "__main__":
+    unittest.main()

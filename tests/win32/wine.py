@@ -1,0 +1,96 @@
+"""Runs the Windows programs of the build under Wine on the test display, and reads their windows from
+X11 with the helpers of the Linux end-to-end tests.
+
+Tests run under tests/with_display.sh (Xvfb with openbox). VELMORA_WIN_BUILD names the Windows build
+folder; its Wine prefix (VELMORA_WINEPREFIX, by default <build>/wine-prefix) is made on first use and
+kept there. Wine's exit status is only read for a program that ended on its own.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import XWindow, run, wait_for  # noqa: E402  (the Linux tests' X11 helpers)
+
+BUILD = os.environ.get("VELMORA_WIN_BUILD", os.getcwd())
+PREFIX = os.environ.get("VELMORA_WINEPREFIX", os.path.join(BUILD, "wine-prefix"))
+
+
+def program(name):
+    return os.path.join(BUILD, name)
+
+
+def env():
+    e = dict(os.environ)
+    e["WINEPREFIX"] = PREFIX
+    e["WINEDEBUG"] = "-all"
+    # No dialogs offering to install Wine's .NET and HTML engines into a new prefix.
+    e["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return e
+
+
+def ensure_prefix():
+    """Makes the prefix once; later runs find it ready."""
+    if not os.path.exists(os.path.join(PREFIX, "system.reg")):
+        subprocess.run(["wineboot", "-i"], env=env(), check=True, capture_output=True, timeout=600)
+    subprocess.run(["wineserver", "-w"], env=env(), timeout=120)
+
+
+def stop_wine():
+    """Ends every process of the prefix, so that the next test starts with none of them."""
+    subprocess.run(["wineserver", "-k"], env=env(), capture_output=True)
+    subprocess.run(["wineserver", "-w"], env=env(), capture_output=True, timeout=60)
+
+
+def start(name, *args, stdin=None):
+    return subprocess.Popen(["wine", program(name), *args], env=env(), stdin=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def windows_named(title):
+    """The X windows whose title is exactly `title`, mapped or not."""
+    out = run("xdotool", "search", "--name", f"^{re.escape(title)}$", check=False)
+    return [XWindow(int(wid)) for wid in out.split()]
+
+
+def window(title, mapped=None, timeout=60.0):
+    """The one X window titled `title`; with `mapped` set, once it is (or is not) shown."""
+    def found():
+        for w in windows_named(title):
+            try:
+                if mapped is None or w.mapped() == mapped:
+                    return w
+            except subprocess.CalledProcessError:
+                continue
+        return None
+    return wait_for(found, timeout=timeout, what=f"a window titled {title!r}" +
+                    ("" if mapped is None else (" shown" if mapped else " hidden")))
+
+
+def workarea():
+    """The first desktop's work area (x, y, width, height) as the window manager gives it to Windows."""
+    values = [int(v) for v in re.findall(r"\d+", run("xprop", "-root", "_NET_WORKAREA").split("=", 1)[-1])]
+    return tuple(values[:4])
+
+
+def pixel(x, y):
+    """The colour shown on the screen at (x, y), as (red, green, blue)."""
+    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+    return tuple(int(v) for v in m.groups())
+
+
+def ended(process, timeout):
+    """The exit status of a program that ends within `timeout` seconds, else None."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def press(x, y, button=1):
+    run("xdotool", "mousemove", "--sync", str(x), str(y))
+    run("xdotool", "click", str(button))
