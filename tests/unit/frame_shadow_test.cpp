@@ -17,12 +17,12 @@ struct FrameShadowCase {
 };
 
 // Only a Win32 window has a desktop window manager to draw a shadow; for the others the step does
-// nothing and start-up goes on.
+// nothing and start-up goes on. The splash's handle is never asked for.
 TEST(FrameShadow, ExtendsMainsFrameOnePixelOnlyForAWin32Handle) {
   const FrameShadowCase cases[] = {
-      {"win32", platform::HandleKind::Win32, {"extend_frame:4660:1,1,1,1"}},
-      {"xlib", platform::HandleKind::Xlib, {}},
-      {"wayland", platform::HandleKind::Wayland, {}},
+      {"win32", platform::HandleKind::Win32, {"main.native_handle", "extend_frame:4660:1,1,1,1"}},
+      {"xlib", platform::HandleKind::Xlib, {"main.native_handle"}},
+      {"wayland", platform::HandleKind::Wayland, {"main.native_handle"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
