@@ -19,6 +19,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis debian-archive-keyring patch xz-utils
   # fonts for the pages: Latin, and the Chinese of the logo's tagline
   fonts-dejavu-core fonts-wqy-microhei
+  # the Windows shell's tests under Wine: a tray that docks icons by XEmbed, and the resources read back
+  trayer python3-pefile
 )
 
 missing=()

@@ -19,7 +19,14 @@ PREFIX = os.environ.get("VELMORA_WINEPREFIX", os.path.join(BUILD, "wine-prefix")
 
 
 def program(name):
-    return os.path.join(BUILD, name)
+    """The program of that name in the build folder, wherever the build put it."""
+    direct = os.path.join(BUILD, name)
+    if os.path.exists(direct):
+        return direct
+    for folder, _, files in os.walk(BUILD):
+        if name in files and "wine-prefix" not in folder:
+            return os.path.join(folder, name)
+    raise AssertionError(f"no {name} in {BUILD}")
 
 
 def env():
@@ -77,7 +84,7 @@ def workarea():
 
 def pixel(x, y):
     """The colour shown on the screen at (x, y), as (red, green, blue)."""
-    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"],
+    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
                          capture_output=True, text=True, check=True).stdout
     m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
     return tuple(int(v) for v in m.groups())
