@@ -132,9 +132,12 @@ class WindowCommandTest(unittest.TestCase):
 
     def test_commands_answer_as_pages_expect(self):
         self.shown_main()
-        # Content protection is Windows' own (Wine accepts it without effect on X11).
-        self.assertIsNone(self.driver.ok("setContentProtected", True))
-        self.assertIsNone(self.driver.ok("setContentProtected", False))
+        # Content protection is SetWindowDisplayAffinity, which Wine 8 has only as a stub that fails: the
+        # page gets the call's failure with its name, as for any window operation that fails.
+        for on in (True, False):
+            reply = self.driver.send("setContentProtected", on)
+            self.assertTrue(reply == {"ok": None} or reply["error"].startswith("SetWindowDisplayAffinity failed: "),
+                            reply)
         # The stand-in has no page to print, and says so.
         self.assertEqual(self.driver.send("print"), {"error": "the test stand-in for the web view has no page to print"})
         self.assertIsNone(self.driver.ok("setIcon", {"icon": {"rgba": [255, 0, 0, 255] * 4, "width": 2, "height": 2}}))
