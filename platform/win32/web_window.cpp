@@ -131,6 +131,13 @@ SIZE WebWindow::outer_size(int client_width, int client_height) const {
 }
 
 void WebWindow::size_client(int width, int height) {
+  // The system holds a window to the limits it asks for only while the window has a sizing frame; the
+  // program's limits hold for a fixed-size window too.
+  const double factor = scale();
+  if (max_width_) width = std::min(width, scaled(*max_width_, factor));
+  if (max_height_) height = std::min(height, scaled(*max_height_, factor));
+  if (min_width_) width = std::max(width, scaled(*min_width_, factor));
+  if (min_height_) height = std::max(height, scaled(*min_height_, factor));
   const SIZE outer = outer_size(width, height);
   SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -174,11 +174,10 @@ Status WebWindow::apply(const WindowCommand& change) {
             }
             (bound.which == SizeBound::Min ? min_width_ : max_width_) = width;
             (bound.which == SizeBound::Min ? min_height_ : max_height_) = height;
-            // The system asks for the limits again when the window is sized, and applies them.
-            RECT outer{};
-            GetWindowRect(hwnd(), &outer);
-            SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // The window is sized again, which holds it to the new limits.
+            RECT area{};
+            GetClientRect(hwnd(), &area);
+            size_client(area.right, area.bottom);
             return {};
           },
           [this, factor](const SetPosition& move) -> Status {
