@@ -1,7 +1,8 @@
 ; The Windows installer: the program into Program Files, a Start menu entry for every user and an
 ; uninstaller, which takes away all of it but the users' own data folders. Built with makensis, given
 ; -DPROGRAM=<velmora.exe> -DOUTFILE=<setup.exe> -DVERSION=<x.y.z> [-DLOADER=<WebView2Loader.dll>].
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs where the program runs, without 32-bit support.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
