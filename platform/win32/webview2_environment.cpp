@@ -1,0 +1,50 @@
+#include "platform/win32/webview2_environment.hpp"
+
+#include "platform/fatal.hpp"
+#include "platform/win32/com_handler.hpp"
+#include "platform/win32/system_error.hpp"
+#include "platform/win32/webview2_loader.hpp"
+#include "platform/win32/webview2_options.hpp"
+#include "platform/win32/wide_text.hpp"
+
+namespace velmora::platform::win32 {
+
+namespace {
+constexpr const char* cannot_create = "the WebView2 environment cannot be created: ";
+}  // namespace
+
+tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environment::shared(
+    const WebViewSetup& setup) {
+  static std::weak_ptr<WebView2Environment> current;
+  if (auto existing = current.lock()) return existing;
+  auto loader = webview2_loader();
+  if (!loader) return tl::unexpected(loader.error());
+  auto made = std::make_shared<WebView2Environment>();
+  auto options = make_environment_options(to_wide(setup.browser_arguments), user_interface_language());
+  std::weak_ptr<WebView2Environment> weak = made;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [weak](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        // Without its environment no window can show a page: the program cannot carry on.
+        if (FAILED(result) || environment == nullptr) fatal(cannot_create + system_error_text(static_cast<DWORD>(result)));
+        // When every window went before the environment came, it is let go here.
+        if (auto self = weak.lock()) self->created(*environment);
+        return S_OK;
+      });
+  const HRESULT started =
+      loader->create_environment(nullptr, setup.data_folder.c_str(), options.Get(), handler.Get());
+  if (FAILED(started)) return tl::unexpected(cannot_create + system_error_text(static_cast<DWORD>(started)));
+  current = made;
+  return made;
+}
+
+void WebView2Environment::when_ready(std::function<void(ICoreWebView2Environment&)> ready) {
+  if (environment_) return ready(*environment_.Get());
+  waiting_.push_back(std::move(ready));
+}
+
+void WebView2Environment::created(ICoreWebView2Environment& environment) {
+  environment_ = &environment;
+  for (auto& ready : std::exchange(waiting_, {})) ready(*environment_.Get());
+}
+
+}  // namespace velmora::platform::win32

@@ -1,0 +1,445 @@
+// The product's web view: WebView2, behind the window's WebViewHost. The runtime makes its objects
+// asynchronously, so what the window asks before the web view exists (its bounds, the first address,
+// scripts) is kept and handed over, in order, once the document scripts are in place.
+#include <shlwapi.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/limits.hpp"
+#include "base/page_text.hpp"
+#include "platform/fatal.hpp"
+#include "platform/win32/com_handler.hpp"
+#include "platform/win32/system_error.hpp"
+#include "platform/win32/web_view_host.hpp"
+#include "platform/win32/webview2_addresses.hpp"
+#include "platform/win32/webview2_environment.hpp"
+#include "platform/win32/wide_text.hpp"
+
+namespace velmora::platform::win32 {
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr const char* cannot_make_view = "the web view of a window cannot be made: ";
+constexpr const char* cannot_inject = "the page bridge cannot be put into a web view: ";
+constexpr const wchar_t* print_script = L"window.print()";
+constexpr const wchar_t* not_found_reason = L"Not Found";
+constexpr const wchar_t* ok_reason = L"OK";
+constexpr int not_found_status = 404;
+constexpr COREWEBVIEW2_COLOR see_through{0, 0, 0, 0};
+
+// Navigation results that mean no answer came from the site: the name did not resolve, the connection
+// failed or timed out, TLS failed. Any other failure is the page's or the user's business (a stop, a
+// download, an HTTP error the page shows).
+constexpr COREWEBVIEW2_WEB_ERROR_STATUS network_errors[] = {
+    COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID,
+    COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE,
+    COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT,
+    COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET,
+    COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
+    COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED,
+};
+
+// Process failures that leave the page blank. A frame's process, the GPU process and the utility
+// processes are restarted by the runtime without the page's loss.
+constexpr COREWEBVIEW2_PROCESS_FAILED_KIND page_losses[] = {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+};
+
+// The page's end of the channel, added before the program's own document scripts. The transport script
+// posts by dispatching an event on the document, as on every platform; this relay hands the text to
+// WebView2's channel. The runtime raises WebMessageReceived for the top document alone, so a frame's
+// relay posts to nobody. A page whose address has grown past its limit posts nothing, since the runtime
+// carries the address along with every text.
+std::string relay_script() {
+  return "document.addEventListener('__appshell_ipc__', function (event) {"
+         "  var text = event.detail;"
+         "  if (typeof text !== 'string' || !window.chrome || !window.chrome.webview) return;"
+         "  if (location.href.length > " + std::to_string(limits::max_sender_address_characters) + ") return;"
+         "  window.chrome.webview.postMessage(text);"
+         "}, true);";
+}
+
+// A string the runtime hands out, freed with CoTaskMemFree.
+struct CoTaskFree {
+  void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+};
+using CoTaskString = std::unique_ptr<wchar_t, CoTaskFree>;
+
+std::string failed(const char* what, const char* call, HRESULT result) {
+  return std::string(what) + call + ": " + system_error_text(static_cast<DWORD>(result));
+}
+
+// Ends the program when a call the web view cannot do without fails.
+void require(HRESULT result, const char* what, const char* call) {
+  if (FAILED(result)) fatal(failed(what, call, result));
+}
+
+template <typename T, std::size_t N>
+bool listed(const T (&list)[N], T value) {
+  for (const T& entry : list) {
+    if (entry == value) return true;
+  }
+  return false;
+}
+
+// What the window and the runtime's callbacks share: the callbacks hold it weakly, so that one that
+// comes after the window is gone finds nothing to do.
+struct ViewState : std::enable_shared_from_this<ViewState> {
+  HWND parent = nullptr;
+  WebViewEvents* events = nullptr;
+  std::vector<std::string> document_scripts;
+  std::optional<std::string> user_agent;
+  bool transparent = false;
+  std::shared_ptr<WebView2Environment> environment;
+
+  ComPtr<ICoreWebView2Environment> engine;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> view;
+  EventRegistrationToken message_token{}, loading_token{}, completed_token{}, failed_token{}, resource_token{};
+  bool closed = false;
+  std::size_t scripts_to_add = 0;
+
+  // What the window asked before the web view was ready.
+  std::optional<RECT> bounds;
+  std::optional<std::string> address;
+  std::optional<std::string> html;
+  std::vector<std::pair<std::string, std::function<void()>>> scripts;
+
+  bool ready() const { return view && scripts_to_add == 0; }
+  std::string source() const;
+};
+
+std::string ViewState::source() const {
+  if (!view) return to_engine_address(address.value_or(blank_address));
+  LPWSTR raw = nullptr;
+  if (FAILED(view->get_Source(&raw))) return {};
+  const CoTaskString text(raw);
+  return to_utf8(text ? text.get() : L"");
+}
+
+class WebView2Host final : public WebViewHost {
+ public:
+  WebView2Host(HWND parent, const WebViewSetup& setup, WebViewEvents& events,
+               std::shared_ptr<WebView2Environment> environment);
+  ~WebView2Host() override;
+
+  void set_bounds(const RECT& bounds) override;
+  void navigate(const std::string& address) override;
+  void load_html(const std::string& html) override;
+  std::string url() const override { return state_->source(); }
+  std::optional<PageOrigin> page_origin() const override { return page_origin_of(url()); }
+  void run_script(const std::string& script, std::function<void()> done) override;
+  Status print() override;
+
+ private:
+  using Weak = std::weak_ptr<ViewState>;
+  static void make_controller(const Weak& weak, ICoreWebView2Environment& engine);
+  static void attach(ViewState& state, const Weak& weak, ICoreWebView2Controller& controller);
+  static void connect_events(ViewState& state, const Weak& weak);
+  static void add_document_scripts(ViewState& state, const Weak& weak);
+  // Hands over what waited for the web view, in the order the window asked.
+  static void flush(ViewState& state);
+  static void execute(ViewState& state, const std::string& script, std::function<void()> done);
+  static void on_message(ViewState& state, ICoreWebView2WebMessageReceivedEventArgs& args);
+  static void on_resource(ViewState& state, ICoreWebView2WebResourceRequestedEventArgs& args);
+
+  std::shared_ptr<ViewState> state_ = std::make_shared<ViewState>();
+};
+
+WebView2Host::WebView2Host(HWND parent, const WebViewSetup& setup, WebViewEvents& events,
+                           std::shared_ptr<WebView2Environment> environment) {
+  state_->parent = parent;
+  state_->events = &events;
+  state_->document_scripts = setup.document_scripts;
+  state_->user_agent = setup.user_agent;
+  state_->transparent = setup.transparent;
+  state_->environment = std::move(environment);
+  Weak weak = state_;
+  state_->environment->when_ready([weak](ICoreWebView2Environment& engine) { make_controller(weak, engine); });
+}
+
+WebView2Host::~WebView2Host() {
+  ViewState& state = *state_;
+  state.closed = true;
+  if (state.view) {
+    state.view->remove_WebMessageReceived(state.message_token);
+    state.view->remove_ContentLoading(state.loading_token);
+    state.view->remove_NavigationCompleted(state.completed_token);
+    state.view->remove_ProcessFailed(state.failed_token);
+    state.view->remove_WebResourceRequested(state.resource_token);
+  }
+  if (state.controller) state.controller->Close();
+  state.view.Reset();
+  state.controller.Reset();
+  state.engine.Reset();
+}
+
+void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& engine) {
+  auto state = weak.lock();
+  if (!state || state->closed) return;
+  state->engine = &engine;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [weak](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        if (FAILED(result) || controller == nullptr) fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", result));
+        auto state = weak.lock();
+        // The window went while its web view was being made.
+        if (!state || state->closed) return controller->Close();
+        attach(*state, weak, *controller);
+        return S_OK;
+      });
+  require(engine.CreateCoreWebView2Controller(state->parent, handler.Get()), cannot_make_view,
+          "CreateCoreWebView2Controller");
+}
+
+void WebView2Host::attach(ViewState& state, const Weak& weak, ICoreWebView2Controller& controller) {
+  state.controller = &controller;
+  require(controller.get_CoreWebView2(&state.view), cannot_make_view, "get_CoreWebView2");
+  ComPtr<ICoreWebView2Settings> settings;
+  require(state.view->get_Settings(&settings), cannot_make_view, "get_Settings");
+  // Developer tools stay closed to the site's users; every other setting is the runtime's default.
+  require(settings->put_AreDevToolsEnabled(FALSE), cannot_make_view, "put_AreDevToolsEnabled");
+  if (state.user_agent) {
+    ComPtr<ICoreWebView2Settings2> agent;
+    require(settings.As(&agent), cannot_make_view, "ICoreWebView2Settings2");
+    require(agent->put_UserAgent(to_wide(*state.user_agent).c_str()), cannot_make_view, "put_UserAgent");
+  }
+  if (state.transparent) {
+    // The window shows through where the page draws nothing.
+    ComPtr<ICoreWebView2Controller2> colour;
+    require(state.controller.As(&colour), cannot_make_view, "ICoreWebView2Controller2");
+    require(colour->put_DefaultBackgroundColor(see_through), cannot_make_view, "put_DefaultBackgroundColor");
+  }
+  RECT area{};
+  if (state.bounds) {
+    area = *state.bounds;
+  } else {
+    GetClientRect(state.parent, &area);
+  }
+  require(controller.put_Bounds(area), cannot_make_view, "put_Bounds");
+  connect_events(state, weak);
+  add_document_scripts(state, weak);
+}
+
+void WebView2Host::connect_events(ViewState& state, const Weak& weak) {
+  ICoreWebView2& view = *state.view.Get();
+  require(view.add_WebMessageReceived(
+              make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+                  [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                    if (auto state = weak.lock(); state && !state->closed && args) on_message(*state, *args);
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.message_token),
+          cannot_make_view, "add_WebMessageReceived");
+  require(view.add_ContentLoading(
+              make_handler<ICoreWebView2ContentLoadingEventHandler>(
+                  [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) -> HRESULT {
+                    auto state = weak.lock();
+                    BOOL error_page = FALSE;
+                    if (!state || state->closed || !args || FAILED(args->get_IsErrorPage(&error_page))) return S_OK;
+                    // The runtime's own error page is not a document of the site.
+                    if (!error_page) state->events->on_page_event({PageEventKind::Committed, state->source()});
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.loading_token),
+          cannot_make_view, "add_ContentLoading");
+  require(view.add_NavigationCompleted(
+              make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+                  [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+                    auto state = weak.lock();
+                    BOOL success = FALSE;
+                    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+                    if (!state || state->closed || !args || FAILED(args->get_IsSuccess(&success)) ||
+                        FAILED(args->get_WebErrorStatus(&status))) {
+                      return S_OK;
+                    }
+                    if (success) {
+                      state->events->on_page_event({PageEventKind::Loaded, state->source()});
+                    } else if (listed(network_errors, status)) {
+                      state->events->on_page_event({PageEventKind::NetworkFailure, state->source()});
+                    }
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.completed_token),
+          cannot_make_view, "add_NavigationCompleted");
+  require(view.add_ProcessFailed(
+              make_handler<ICoreWebView2ProcessFailedEventHandler>(
+                  [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                    auto state = weak.lock();
+                    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                    if (!state || state->closed || !args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+                    if (listed(page_losses, kind)) state->events->on_page_event({PageEventKind::ProcessGone, {}});
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.failed_token),
+          cannot_make_view, "add_ProcessFailed");
+  // Every request for a local page, from any window's page and for any kind of resource.
+  require(view.AddWebResourceRequestedFilter(engine_local_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+          cannot_make_view, "AddWebResourceRequestedFilter");
+  require(view.add_WebResourceRequested(
+              make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                  [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                    if (auto state = weak.lock(); state && !state->closed && args) on_resource(*state, *args);
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.resource_token),
+          cannot_make_view, "add_WebResourceRequested");
+}
+
+void WebView2Host::add_document_scripts(ViewState& state, const Weak& weak) {
+  std::vector<std::string> scripts{relay_script()};
+  scripts.insert(scripts.end(), state.document_scripts.begin(), state.document_scripts.end());
+  state.scripts_to_add = scripts.size();
+  // Added in order; the first document is asked for only once the runtime has taken them all, so that
+  // it runs every one of them.
+  for (const std::string& script : scripts) {
+    auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [weak](HRESULT result, LPCWSTR) -> HRESULT {
+          require(result, cannot_inject, "AddScriptToExecuteOnDocumentCreated");
+          auto state = weak.lock();
+          if (!state || state->closed) return S_OK;
+          if (--state->scripts_to_add == 0) flush(*state);
+          return S_OK;
+        });
+    require(state.view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), added.Get()), cannot_inject,
+            "AddScriptToExecuteOnDocumentCreated");
+  }
+}
+
+void WebView2Host::flush(ViewState& state) {
+  if (state.html) {
+    state.view->NavigateToString(to_wide(*state.html).c_str());
+  } else if (state.address) {
+    state.view->Navigate(to_wide(to_engine_address(*state.address)).c_str());
+  }
+  state.html.reset();
+  state.address.reset();
+  for (auto& [script, done] : std::exchange(state.scripts, {})) execute(state, script, std::move(done));
+}
+
+void WebView2Host::set_bounds(const RECT& bounds) {
+  state_->bounds = bounds;
+  if (state_->controller) state_->controller->put_Bounds(bounds);
+}
+
+void WebView2Host::navigate(const std::string& address) {
+  if (!state_->ready()) {
+    state_->address = address;
+    state_->html.reset();
+    return;
+  }
+  state_->view->Navigate(to_wide(to_engine_address(address)).c_str());
+}
+
+void WebView2Host::load_html(const std::string& html) {
+  if (!state_->ready()) {
+    state_->html = html;
+    state_->address.reset();
+    return;
+  }
+  state_->view->NavigateToString(to_wide(html).c_str());
+}
+
+void WebView2Host::run_script(const std::string& script, std::function<void()> done) {
+  if (!state_->ready()) {
+    state_->scripts.emplace_back(script, std::move(done));
+    return;
+  }
+  execute(*state_, script, std::move(done));
+}
+
+void WebView2Host::execute(ViewState& state, const std::string& script, std::function<void()> done) {
+  auto completed = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+      [weak = state.weak_from_this(), done](HRESULT, LPCWSTR) -> HRESULT {
+        // Run or thrown, the script is done with; the window hears of it only while it is there.
+        if (auto state = weak.lock(); state && !state->closed && done) done();
+        return S_OK;
+      });
+  // Not taken, the script is dropped, which is done with too.
+  if (FAILED(state.view->ExecuteScript(to_wide(script).c_str(), completed.Get())) && done) done();
+}
+
+Status WebView2Host::print() {
+  if (!state_->ready()) return tl::unexpected(std::string("the page has not loaded yet"));
+  const HRESULT result = state_->view->ExecuteScript(print_script, nullptr);
+  if (FAILED(result)) return tl::unexpected(failed("", "ExecuteScript", result));
+  return {};
+}
+
+void WebView2Host::on_message(ViewState& state, ICoreWebView2WebMessageReceivedEventArgs& args) {
+  LPWSTR raw = nullptr;
+  if (FAILED(args.get_Source(&raw))) return;
+  const CoTaskString source(raw);
+  if (!source) return;
+  const std::wstring_view source_text(source.get());
+  // A page that has grown its address past the limit posts nothing, as on every platform.
+  if (source_text.size() > limits::max_sender_address_characters) return;
+  raw = nullptr;
+  // A value that is not a string is no bridge message: ignored.
+  if (FAILED(args.TryGetWebMessageAsString(&raw))) return;
+  const CoTaskString text(raw);
+  if (!text) return;
+  const std::string address = to_utf8(source_text);
+  PageSender sender{page_origin_of(address), shorten(address)};
+  const std::wstring_view posted(text.get());
+  // Each UTF-16 unit is at least one byte of UTF-8: a text longer in units is over the limit in bytes.
+  if (posted.size() > limits::max_message_bytes) return state.events->on_page_message(sender, std::nullopt);
+  const std::string message = to_utf8(posted);
+  if (message.size() > limits::max_message_bytes) return state.events->on_page_message(sender, std::nullopt);
+  state.events->on_page_message(sender, message);
+}
+
+void WebView2Host::on_resource(ViewState& state, ICoreWebView2WebResourceRequestedEventArgs& args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  LPWSTR raw = nullptr;
+  if (FAILED(args.get_Request(&request)) || FAILED(request->get_Uri(&raw))) return;
+  const CoTaskString uri(raw);
+  if (!uri) return;
+  const auto answer = state.events->on_local_request(from_engine_address(to_utf8(uri.get())));
+  ComPtr<IStream> body;
+  int status = not_found_status;
+  const wchar_t* reason = not_found_reason;
+  std::wstring headers;
+  if (answer) {
+    status = answer->status;
+    reason = ok_reason;
+    headers = L"Content-Type: " + to_wide(answer->content_type);
+    for (const auto& [name, value] : answer->headers) headers += L"\r\n" + to_wide(name) + L": " + to_wide(value);
+    // The stream holds its own copy of the bytes.
+    body = adopt<IStream>(SHCreateMemStream(answer->body.data(), static_cast<UINT>(answer->body.size())));
+    if (!body) return;
+  }
+  // A path outside the store is a plain miss: never a file, never the network.
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (FAILED(state.engine->CreateWebResourceResponse(body.Get(), status, reason, headers.c_str(), &response))) return;
+  args.put_Response(response.Get());
+}
+
+}  // namespace
+
+tl::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(HWND parent, const WebViewSetup& setup,
+                                                                             WebViewEvents& events) {
+  auto environment = WebView2Environment::shared(setup);
+  if (!environment) return tl::unexpected(environment.error());
+  return std::make_unique<WebView2Host>(parent, setup, events, std::move(*environment));
+}
+
+}  // namespace velmora::platform::win32

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The WebView2 glue end to end: the real velmora.exe under Wine, with the test double of the WebView2
+runtime (tests/webview2_double) beside it in place of the SDK's WebView2Loader.dll. The double records
+what the program asks of the web views and plays what pages and the network do.
+
+    test_webview2.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EXE = DOUBLE = None
+SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
+MAIN_ADDRESS = SITE + "/?channel=desktop"
+SPLASH_ADDRESS = "https://appshell.localhost/splashscreen.html"
+BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+
+
+def wine_path(path):
+    # Wine shows the build machine's / as drive Z:.
+    return "Z:" + path
+
+
+class Client:
+    """velmora.exe started under Wine in a folder of its own, with or without the double beside it."""
+
+    def __init__(self, with_double=True, commands=(), env=None):
+        self.folder = tempfile.mkdtemp(prefix="velmora-wv2-")
+        shutil.copy(EXE, os.path.join(self.folder, "velmora.exe"))
+        if with_double:
+            shutil.copy(DOUBLE, os.path.join(self.folder, "WebView2Loader.dll"))
+        self.log = os.path.join(self.folder, "double.log")
+        self.commands = os.path.join(self.folder, "commands.jsonl")
+        with open(self.commands, "w") as out:
+            for command in commands:
+                out.write(json.dumps(command) + "\n")
+        environment = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                           VELMORA_WEBVIEW2_DOUBLE_LOG=wine_path(self.log),
+                           VELMORA_WEBVIEW2_DOUBLE_COMMANDS=wine_path(self.commands))
+        environment.update(env or {})
+        self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "velmora.exe")], env=environment,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+    def events(self, kind=None, view=None):
+        try:
+            with open(self.log, encoding="utf-8") as lines:
+                events = [json.loads(line) for line in lines if line.endswith("\n")]
+        except FileNotFoundError:
+            return []
+        return [e for e in events if (kind is None or e["event"] == kind) and (view is None or e.get("view") == view)]
+
+    def wait_for(self, predicate, what, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = predicate()
+            if found:
+                return found
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise AssertionError(f"{what}: not seen; the double recorded:\n" +
+                             "\n".join(json.dumps(e)[:300] for e in self.events()))
+
+    def command(self, **command):
+        with open(self.commands, "a") as out:
+            out.write(json.dumps(command) + "\n")
+
+    def views(self):
+        """The view numbers of main and the splash, by their windows' titles."""
+        controllers = self.wait_for(lambda: len(self.events("controller")) >= 2 and self.events("controller"),
+                                    "two web views")
+        titles = {e["parent_title"]: e["view"] for e in controllers}
+        return titles["Velmora"], titles["loading"]
+
+    def executed(self, view, needle, after=0):
+        return [e["script"] for e in self.events("execute", view)[after:] if needle in e["script"]]
+
+    def replies(self, view, callback):
+        """The reply scripts that call the page's callback with this id."""
+        return self.executed(view, f'__APPSHELL_REPLY__("{callback}"')
+
+    def ready(self):
+        """Waits until both windows have their first document; returns main's and the splash's views."""
+        main, splash = self.views()
+        self.wait_for(lambda: self.events("document", main) and self.events("document", splash), "both documents")
+        return main, splash
+
+    def close_window(self, title):
+        subprocess.run(["wmctrl", "-c", title], check=False)
+
+    def visible(self, title):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               capture_output=True, text=True)
+        return found.returncode == 0 and found.stdout.strip() != ""
+
+    def wait(self, timeout=30.0):
+        try:
+            _, stderr = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            _, stderr = self.proc.communicate()
+            raise AssertionError("velmora.exe did not end")
+        self.stderr = stderr
+        return self.proc.returncode
+
+    def verdict(self):
+        verdicts = self.events("verdict")
+        return verdicts[-1]["leaked"] if verdicts else None
+
+    def cleanup(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
+
+    def quit_after_hand_off(self, test, main):
+        """Hands off from the splash, closes main and checks the run ended cleanly."""
+        self.command(do="post", view=main, source=MAIN_ADDRESS,
+                     text=json.dumps({"cmd": "close_splashscreen", "callback": 901, "error": 902}))
+        self.wait_for(lambda: self.replies(main, 901), "the hand-off's reply")
+        self.wait_for(lambda: self.visible("Velmora"), "main shown")
+        for _ in range(20):
+            self.close_window("Velmora")
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.5)
+        test.assertEqual(self.wait(), 0)
+        test.assertEqual(self.verdict(), [], "objects the double handed out and the program never released")
+
+
+class WebView2Glue(unittest.TestCase):
+    def client(self, **kwargs):
+        client = Client(**kwargs)
+        self.addCleanup(client.cleanup)
+        return client
+
+    def test_each_window_gets_one_web_view_set_up_as_configured(self):
+        client = self.client()
+        main, splash = client.ready()
+        [environment] = client.events("environment")
+        self.assertTrue(environment["user_data_folder"].endswith("\\com.velmora.zorv"), environment)
+        self.assertEqual(environment["browser_arguments"], BROWSER_ARGUMENTS)
+        self.assertTrue(environment["language"], "the user's UI language as a locale name")
+        for view in (main, splash):
+            settings = {e["name"]: e["value"] for e in client.events("setting", view)}
+            self.assertEqual(settings.get("AreDevToolsEnabled"), False)
+            self.assertEqual([(e["uri"], e["context"]) for e in client.events("filter", view)],
+                             [("https://appshell.localhost/*", 0)])
+        self.assertEqual([e["argb"][0] for e in client.events("background", splash)], [0], "a transparent splash")
+        self.assertEqual(client.events("background", main), [])
+        self.assertEqual(client.events("navigate", main)[0]["uri"], MAIN_ADDRESS)
+        self.assertEqual(client.events("navigate", splash)[0]["uri"], SPLASH_ADDRESS)
+        client.quit_after_hand_off(self, main)
+
+    def test_the_bridge_scripts_go_in_in_order_before_the_first_document(self):
+        client = self.client()
+        main, splash = client.ready()
+        for view, label in ((main, "main"), (splash, "splashscreen")):
+            scripts = [e["script"] for e in client.events("add_script", view)]
+            markers = ["window.chrome.webview.postMessage", "Object.defineProperty(window, 'ipc'",
+                       "__APPSHELL_POST_MESSAGE__", "__APPSHELL_METADATA__", "__APPSHELL_IPC__"]
+            self.assertEqual(len(scripts), len(markers), f"scripts of {label}")
+            for script, marker in zip(scripts, markers):
+                self.assertIn(marker, script)
+            self.assertIn(json.dumps({"label": label}).replace(" ", ""), scripts[3].replace(" ", ""))
+            self.assertEqual(client.events("document", view)[0]["scripts"], len(markers))
+        client.quit_after_hand_off(self, main)
+
+    def test_pages_talk_to_the_bridge_by_their_origin(self):
+        client = self.client()
+        main, splash = client.ready()
+        # The splash's local page asks for the version.
+        client.command(do="post", view=splash, source=SPLASH_ADDRESS,
+                       text=json.dumps({"cmd": "appshell", "callback": 31, "error": 32, "__appshellModule": "App",
+                                        "message": {"cmd": "getAppVersion"}}))
+        [reply] = client.wait_for(lambda: client.replies(splash, 31), "the version's reply")
+        self.assertIn('"1.0.10"', reply)
+        # A page on a host outside the access list is refused.
+        client.command(do="post", view=main, source="https://evil.example/page?x=1",
+                       text=json.dumps({"cmd": "close_splashscreen", "callback": 41, "error": 42}))
+        [refusal] = client.wait_for(lambda: client.replies(main, 42), "the refusal")
+        self.assertIn("Scope not defined for URL `https://evil.example/page?x=1`", refusal)
+        self.assertTrue(client.visible("loading"), "the splash stays")
+        # A value that is not a string is no message; the next string is answered as usual.
+        before = len(client.events("execute", main))
+        client.command(do="post", view=main, source=MAIN_ADDRESS, json="{\"cmd\":\"close_splashscreen\"}")
+        client.command(do="post", view=main, source=MAIN_ADDRESS, text="not json")
+        [complaint] = client.wait_for(lambda: client.executed(main, "console.error", before), "the JSON error")
+        self.assertIn("JSON error:", complaint)
+        self.assertEqual(len(client.events("execute", main)) - before, 1)
+        client.quit_after_hand_off(self, main)
+
+    def test_the_local_scheme_answers_from_the_page_store(self):
+        client = self.client()
+        main, splash = client.ready()
+        [page] = client.events("response", splash)
+        self.assertEqual((page["uri"], page["status"]), (SPLASH_ADDRESS, 200))
+        self.assertIn("Content-Type: text/html", page["headers"])
+        self.assertIn("Access-Control-Allow-Origin: https://appshell.localhost", page["headers"])
+        self.assertIn('class="loading"', page["body"])
+        client.command(do="request", view=splash, uri="https://appshell.localhost/assets/logo.svg?v=2", context="image")
+        client.command(do="request", view=splash, uri="https://appshell.localhost/no/such/page", context="document")
+        client.command(do="request", view=main, uri=SPLASH_ADDRESS, context="fetch")
+        client.wait_for(lambda: len(client.events("response")) >= 4, "three more answers")
+        logo, miss = client.events("response", splash)[1:3]
+        self.assertEqual(logo["status"], 200)
+        self.assertIn("Content-Type: image/svg+xml", logo["headers"])
+        self.assertIn("<svg", logo["body"])
+        self.assertEqual((miss["status"], miss["has_content"]), (404, False))
+        [fetched] = client.events("response", main)
+        self.assertEqual(fetched["status"], 200)
+        self.assertIn("Access-Control-Allow-Origin: " + SITE, fetched["headers"])
+        client.quit_after_hand_off(self, main)
+
+    def test_a_site_that_cannot_be_reached_is_tried_again(self):
+        client = self.client(commands=[{"do": "offline"}])
+        main, splash = client.views()
+        client.wait_for(lambda: [e for e in client.events("navigation_completed", main) if not e["success"]],
+                        "main's failed first load")
+        client.wait_for(lambda: client.executed(splash, "网络连接失败"), "the splash's status line")
+        client.wait_for(lambda: len(client.events("navigate", main)) >= 2, "a second try")
+        client.command(do="online")
+        client.wait_for(lambda: client.events("document", main), "the site loaded once back")
+        client.quit_after_hand_off(self, main)
+
+    def test_a_page_whose_process_failed_is_loaded_again(self):
+        client = self.client()
+        main, splash = client.ready()
+        loads = len(client.events("navigate", main)) + len(client.events("reload", main))
+        client.command(do="crash", view=main, kind="render")
+        client.wait_for(lambda: len(client.events("navigate", main)) + len(client.events("reload", main)) > loads,
+                        "main loaded again")
+        client.wait_for(lambda: len(client.events("document", main)) >= 2, "main's page back")
+        client.quit_after_hand_off(self, main)
+
+    def test_without_the_runtime_the_program_stops_with_one_line(self):
+        for name, kwargs in (("no loader", {"with_double": False}),
+                             ("no runtime", {"env": {"VELMORA_WEBVIEW2_DOUBLE_NO_RUNTIME": "1"}})):
+            with self.subTest(name):
+                client = self.client(**kwargs)
+                self.assertEqual(client.wait(), 101)
+                lines = [line for line in client.stderr.splitlines() if line.strip()]
+                self.assertEqual(len(lines), 1, client.stderr)
+                self.assertIn("WebView2", lines[0])
+                self.assertEqual(client.events("controller"), [])
+
+
+if __name__ == "__main__":
+    EXE, DOUBLE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
