@@ -38,15 +38,15 @@ void show(platform::Window& main, bool focus) {
   if (focus || minimized) check(main.set_focus());
 }
 
+}  // namespace
+
 // Quitting ends the program, not only the main window: the splash of a site that never loads, or a page
 // that keeps its window open on a close request, must not leave the user without a way out.
-void quit(platform::Shell& shell, const platform::WindowPtr& main) {
-  if (main) check(main->close());
+void quit(platform::Shell& shell) {
+  if (const platform::WindowPtr main = shell.find_window(main_label)) check(main->close());
   if (const platform::WindowPtr splash = shell.find_window(splash_label)) check(splash->close());
   check(shell.exit(0));
 }
-
-}  // namespace
 
 platform::TrayMenu build_tray() {
   platform::TrayMenu menu;
@@ -63,7 +63,7 @@ void bring_forward(platform::Window& window) { show(window, true); }
 
 void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event) {
   const platform::WindowPtr main = shell.find_window(main_label);
-  if (event.kind == platform::TrayEventKind::MenuItem && event.id == quit_id) return quit(shell, main);
+  if (event.kind == platform::TrayEventKind::MenuItem && event.id == quit_id) return quit(shell);
   // After the main window has gone the splash window may still be up; there is nothing left to act on.
   if (!main) return;
   switch (event.kind) {

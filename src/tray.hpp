@@ -15,4 +15,8 @@ void bring_forward(platform::Window& window);
 // program. Main thread. A failing window operation ends the process.
 void on_tray_event(platform::Shell& shell, const platform::TrayEvent& event);
 
+// What the tray's quit does: closes the main window and the splash and ends the loop with status 0, so
+// that the engine keeps what the pages stored. Also the end the system asks for. Main thread.
+void quit(platform::Shell& shell);
+
 }  // namespace velmora::app
