@@ -9,4 +9,9 @@ namespace velmora::platform {
 // Any thread.
 void note(std::string_view message);
 
+// The same for a condition that may be found more than once in a run (a disk that stays full, a
+// folder checked again): only the first note of each `kind` is written. Returns whether it was.
+// Any thread.
+bool note_once(std::string_view kind, std::string_view message);
+
 }  // namespace velmora::platform
