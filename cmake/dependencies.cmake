@@ -12,6 +12,8 @@ else()
   pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
   pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
   pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
+  # The GTK backend checks the cookie store before the engine opens it.
+  pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 dbusmenu-glib-0.4 gio-unix-2.0 x11 fontconfig)
 
   set(VELMORA_CORE_LIBRARIES

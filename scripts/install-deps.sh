@@ -9,7 +9,7 @@ packages=(
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream
   # libraries
-  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libsqlite3-dev libbrotli-dev
   nlohmann-json3-dev libpcre2-dev liburiparser-dev uuid-dev libfmt-dev libexpected-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev

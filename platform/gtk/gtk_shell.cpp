@@ -5,9 +5,11 @@
 #include "base/page_text.hpp"
 #include "config/url.hpp"
 #include "platform/gtk/cjk_font.hpp"
+#include "platform/gtk/data_folder_check.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/memory_reuse.hpp"
 #include "platform/gtk/os_info.hpp"
+#include "platform/gtk/store_repair.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/local_response.hpp"
 #include "platform/note.hpp"
@@ -18,8 +20,9 @@ namespace {
 
 // Module commands and the splash hand-off are short; a handful of workers keeps them off each other's way.
 constexpr unsigned task_pool_threads = 4;
-// The cookie database inside the data folder.
+// The cookie database inside the data folder, and how it is named to the user.
 constexpr const char* cookie_file_name = "cookies.sqlite";
+constexpr const char* cookie_store_name = "the cookie store";
 
 // GDK backends in the order tried when the user has not named one.
 constexpr const char* preferred_backends = "x11,wayland";
@@ -54,12 +57,17 @@ void GtkShell::start_web_context(const config::AppConfig& config) {
   // a folder of the same name among the user's caches, which may be cleared at any time.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr);
+  // Before the engine opens anything there: a folder that cannot keep data, a disk nearly full and a
+  // damaged cookie store are each found here and said once.
+  check_data_folders(data_dir, cache_dir);
+  space_watch_ = std::make_unique<LowSpaceWatch>(data_dir);
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr));
   web_context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
   // WebKit keeps cookies in memory unless told where to store them; users of the site would be logged
   // out at every start.
   gchar* cookie_file = g_build_filename(data_dir, cookie_file_name, nullptr);
+  repair_store(cookie_file, cookie_store_name);
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web_context_.get()), cookie_file,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookie_file);
@@ -198,6 +206,7 @@ tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> res
   timers_.clear();
   // The icon goes as soon as the last window has gone, not only when the process ends.
   tray_.reset();
+  space_watch_.reset();
   return result;
 }
 

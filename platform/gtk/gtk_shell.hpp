@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gtk/data_folder_check.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_queue.hpp"
 #include "platform/gtk/tray.hpp"
@@ -74,6 +75,7 @@ class GtkShell final : public ShellBackend {
   std::shared_ptr<WindowReleases> releases_;
   GObjectPtr<GApplication> application_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<LowSpaceWatch> space_watch_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;
   // The timers waiting, removed when the shell stops. Main thread.

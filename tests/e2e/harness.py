@@ -186,13 +186,14 @@ class XWindow:
 class Client:
     """The real executable, started on the test display."""
 
-    def __init__(self, binary=BIN, env=None, args=()):
+    def __init__(self, binary=BIN, env=None, args=(), prefix=()):
         """`env` adds to the test's environment; a value of None removes that variable. `args` follow the
-        executable on its command line."""
+        executable on its command line. `prefix` goes before the executable (a command that runs it as
+        another user)."""
         merged = dict(os.environ, **(env or {}))
         self.env = {name: value for name, value in merged.items() if value is not None}
-        self.proc = subprocess.Popen([binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
-                                     text=True)
+        self.proc = subprocess.Popen([*prefix, binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=self.env, text=True)
 
     def pid(self):
         return self.proc.pid
