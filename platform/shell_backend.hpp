@@ -70,6 +70,9 @@ class ShellClient {
   virtual void on_second_launch() = 0;
   // Once, after the configured windows exist and before the loop runs.
   virtual void on_setup() = 0;
+  // When the system asks the program to end (a signal, the end of the desktop session); the client
+  // ends it as its own quit does, so that the engine keeps what the pages stored.
+  virtual void on_end_requested() = 0;
 };
 
 // A complete shell: windows, loop, queue, pool, tray. The build links exactly one backend.

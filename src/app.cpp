@@ -19,6 +19,7 @@ void register_handlers(AppBuilder& builder) {
   });
   builder.on_network_available([recovery](platform::Shell& shell) { recovery->on_network_available(shell); });
   builder.on_second_launch(on_second_launch);
+  builder.on_end_requested(quit);
 }
 
 }  // namespace velmora::app

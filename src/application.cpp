@@ -11,9 +11,10 @@ namespace {
 class Application final : public platform::ShellClient {
  public:
   Application(const config::StartupContext& context, platform::ShellBackend& shell, SetupHook setup,
-              InvokeHandler invoke, TrayHandler tray, PageHandler page, NetworkHandler network, LaunchHandler launch)
+              InvokeHandler invoke, TrayHandler tray, PageHandler page, NetworkHandler network, LaunchHandler launch,
+              EndHandler end)
       : context_(context), shell_(shell), setup_(std::move(setup)), tray_(std::move(tray)), page_(std::move(page)),
-        network_(std::move(network)), launch_(std::move(launch)),
+        network_(std::move(network)), launch_(std::move(launch)), end_(std::move(end)),
         bridge_(context, shell, [this, invoke = std::move(invoke)](bridge::Request request) {
           if (invoke) invoke(shell_, std::move(request));
         }) {}
@@ -53,6 +54,14 @@ class Application final : public platform::ShellClient {
     if (launch_) launch_(shell_);
   }
 
+  void on_end_requested() override {
+    if (end_) {
+      end_(shell_);
+    } else {
+      (void)shell_.exit(0);
+    }
+  }
+
   void on_setup() override {
     bridge_.started();
     if (setup_) setup_(shell_);
@@ -66,6 +75,7 @@ class Application final : public platform::ShellClient {
   PageHandler page_;
   NetworkHandler network_;
   LaunchHandler launch_;
+  EndHandler end_;
   bridge::Bridge bridge_;
 };
 
@@ -106,9 +116,15 @@ AppBuilder& AppBuilder::on_second_launch(LaunchHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_end_requested(EndHandler handler) {
+  end_handler_ = std::move(handler);
+  return *this;
+}
+
 tl::expected<int, std::string> AppBuilder::run(const config::StartupContext& context, platform::ShellBackend& backend) {
   Application app(context, backend, std::move(setup_), std::move(invoke_), std::move(tray_handler_),
-                  std::move(page_handler_), std::move(network_handler_), std::move(launch_handler_));
+                  std::move(page_handler_), std::move(network_handler_), std::move(launch_handler_),
+                  std::move(end_handler_));
   return backend.run(context, tray_ ? &*tray_ : nullptr, app);
 }
 

@@ -18,6 +18,7 @@ using TrayHandler = std::function<void(platform::Shell&, const platform::TrayEve
 using PageHandler = std::function<bool(platform::Shell&, platform::Window&, const platform::PageEvent&)>;
 using NetworkHandler = std::function<void(platform::Shell&)>;
 using LaunchHandler = std::function<void(platform::Shell&)>;
+using EndHandler = std::function<void(platform::Shell&)>;
 
 // Collects the program's registrations and starts the shell with them.
 class AppBuilder {
@@ -36,6 +37,9 @@ class AppBuilder {
   AppBuilder& on_network_available(NetworkHandler handler);
   // Called when the program is launched again while it runs.
   AppBuilder& on_second_launch(LaunchHandler handler);
+  // Called when the system asks the program to end (a signal, the end of the desktop session). Without
+  // one the loop ends with status 0.
+  AppBuilder& on_end_requested(EndHandler handler);
 
   // Starts the application on `backend` and runs it until its last window is gone; returns the exit
   // status, or the reason the application could not start. Main thread.
@@ -49,6 +53,7 @@ class AppBuilder {
   PageHandler page_handler_;
   NetworkHandler network_handler_;
   LaunchHandler launch_handler_;
+  EndHandler end_handler_;
 };
 
 }  // namespace velmora::app

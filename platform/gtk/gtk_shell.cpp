@@ -117,6 +117,8 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
     if (!has_cjk_font()) note(no_cjk_font_note);
   });
 
+  // Ctrl-C, a closed terminal and the end of the desktop session take the path of the tray's quit.
+  end_signals_ = std::make_unique<EndSignals>([this] { client_->on_end_requested(); });
   start_web_context(context.config);
   GtkSettings* settings = gtk_settings_get_default();
   g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme_changed), this);
@@ -207,6 +209,7 @@ tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> res
   // The icon goes as soon as the last window has gone, not only when the process ends.
   tray_.reset();
   space_watch_.reset();
+  end_signals_.reset();
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/gtk/data_folder_check.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_queue.hpp"
+#include "platform/gtk/signals.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/window_releases.hpp"
 #include "platform/shell_backend.hpp"
@@ -75,6 +76,7 @@ class GtkShell final : public ShellBackend {
   std::shared_ptr<WindowReleases> releases_;
   GObjectPtr<GApplication> application_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<EndSignals> end_signals_;
   std::unique_ptr<LowSpaceWatch> space_watch_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;

@@ -56,6 +56,7 @@ class DriverClient final : public platform::ShellClient {
   bool on_page_event(platform::Window&, const platform::PageEvent&) override { return false; }
   void on_network_available() override {}
   void on_second_launch() override {}
+  void on_end_requested() override { (void)shell_.exit(0); }
   void on_setup() override {
     reader_ = std::thread([this] {
       std::printf("ready\n");
