@@ -9,6 +9,7 @@
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/memory_reuse.hpp"
 #include "platform/gtk/os_info.hpp"
+#include "platform/gtk/startup_bounds.hpp"
 #include "platform/gtk/store_repair.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/local_response.hpp"
@@ -30,6 +31,7 @@ constexpr const char* class_option_prefix = "--class=";
 
 constexpr const char* not_unique_note = "a second launch starts a second client: ";
 constexpr const char* no_session_bus = "the session bus cannot be reached";
+constexpr const char* silent_session_bus = "the session bus does not answer";
 constexpr const char* no_cjk_font_note =
     "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
     "boxes (fonts-wqy-microhei or fonts-noto-cjk has them)";
@@ -109,6 +111,8 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   char* arguments[] = {program.data(), class_option.data(), nullptr};
   int argument_count = 2;
   char** argument_vector = arguments;
+  // Xlib waits for ever on a display that accepts the connection and never answers.
+  if (auto silent = silent_display(display_wait)) return tl::unexpected(std::move(*silent));
   if (!gtk_init_check(&argument_count, &argument_vector)) {
     return tl::unexpected(std::string("cannot open a display"));
   }
@@ -163,6 +167,11 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
 // the name taken, asks the first to activate and ends. Without a session bus every launch is a client
 // of its own, which the user is told once.
 bool GtkShell::claim_uniqueness(const std::string& identifier) {
+  // GLib's registration waits for ever on a bus that accepts connections and never answers.
+  if (const SessionBus bus = reach_session_bus(session_bus_wait); bus != SessionBus::Answers) {
+    note(std::string(not_unique_note) + (bus == SessionBus::Silent ? silent_session_bus : no_session_bus));
+    return true;
+  }
   application_ = GObjectPtr<GApplication>(g_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   GError* error = nullptr;
   if (!g_application_register(application_.get(), nullptr, &error)) {
