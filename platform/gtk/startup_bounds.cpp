@@ -24,6 +24,7 @@ constexpr const char* bus_variable = "DBUS_SESSION_BUS_ADDRESS";
 constexpr const char* no_bus_address = "disabled:";
 // Where the user's session bus listens when the session does not name it.
 constexpr const char* runtime_bus_name = "bus";
+constexpr const char* runtime_bus_prefix = "unix:path=";
 constexpr const char* silent_display_text = "the display {} does not answer (waited {} s)";
 
 // The outcome of a private connection to the bus, shared with GLib's callback, which may come after the
@@ -46,10 +47,19 @@ void on_bus_connected(GObject*, GAsyncResult* result, gpointer data) {
   if (error) g_error_free(error);
 }
 
+std::string runtime_bus_path() { return std::string(g_get_user_runtime_dir()) + "/" + runtime_bus_name; }
+
 bool runtime_bus_exists() {
-  const std::string path = std::string(g_get_user_runtime_dir()) + "/" + runtime_bus_name;
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+  return stat(runtime_bus_path().c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Names the place where the session's bus would listen, so that GLib tries that and fails with its
+// plain reason (no such file) rather than start a bus of its own.
+void name_runtime_bus() {
+  gchar* escaped = g_dbus_address_escape_value(runtime_bus_path().c_str());
+  setenv(bus_variable, (std::string(runtime_bus_prefix) + escaped).c_str(), 1);
+  g_free(escaped);
 }
 
 void disable_session_bus() { setenv(bus_variable, no_bus_address, 1); }
@@ -59,14 +69,13 @@ void disable_session_bus() { setenv(bus_variable, no_bus_address, 1); }
 SessionBus reach_session_bus(std::chrono::milliseconds wait) {
   const char* named = std::getenv(bus_variable);
   if ((!named || !*named) && !runtime_bus_exists()) {
-    disable_session_bus();
+    name_runtime_bus();
     return SessionBus::Absent;
   }
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address) {
     g_error_free(error);
-    disable_session_bus();
     return SessionBus::Absent;
   }
   // A connection of its own, on a context of its own, so that a bus that never answers leaves nothing
@@ -92,8 +101,9 @@ SessionBus reach_session_bus(std::chrono::milliseconds wait) {
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   if (attempt->connected) return SessionBus::Answers;
+  if (attempt->done) return SessionBus::Absent;
   disable_session_bus();
-  return attempt->done ? SessionBus::Absent : SessionBus::Silent;
+  return SessionBus::Silent;
 }
 
 std::optional<std::string> silent_display(std::chrono::milliseconds wait) {

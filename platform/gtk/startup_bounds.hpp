@@ -14,9 +14,9 @@ constexpr std::chrono::seconds display_wait{10};
 
 // Whether the session bus can be used, found before anything in the process asks GLib for it (GLib's
 // own connection waits for ever on a bus that accepts and never answers, and starts a bus of its own
-// where none runs, which then outlives the client). Where there is no usable bus, the bus address is
-// set to one that fails at once, for this process and the WebKit processes it starts. Main thread,
-// before GTK starts.
+// where none is named, which then outlives the client). Where no bus is named, the bus address is set
+// to the session's usual place, and where the bus does not answer, to one that fails at once: for this
+// process and the WebKit processes it starts. Main thread, before GTK starts.
 enum class SessionBus { Answers, Absent, Silent };
 SessionBus reach_session_bus(std::chrono::milliseconds wait);
 
