@@ -70,11 +70,12 @@ std::string garbage(std::size_t size) {
 void write_database(const std::string& path) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  std::string sql = "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT);";
+  std::string sql = "BEGIN; CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT);";
   for (int i = 0; i < 200; ++i) {
     sql += "INSERT INTO moz_cookies (name, value) VALUES ('n" + std::to_string(i) + "', '" + std::string(180, 'v') +
            "');";
   }
+  sql += "COMMIT;";
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
@@ -131,12 +132,16 @@ TEST_F(StoreFolder, EachKindOfFileIsFoundForWhatItIsAndOnlyADamagedOneIsSetAside
       EXPECT_EQ(read_bytes(folder_ / *kept), bytes);
     } else {
       EXPECT_EQ(names(), before);
-      if (!bytes.empty()) EXPECT_EQ(read_bytes(store_), bytes);
+      if (!bytes.empty()) {
+        EXPECT_EQ(read_bytes(store_), bytes);
+      }
     }
     // One line for what is set aside or left alone untouched, none for a store that is fine.
     const bool told = c.state == StoreState::Damaged || c.state == StoreState::Foreign;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), told ? 1 : 0) << said;
-    if (fs::exists(outside)) EXPECT_EQ(read_bytes(outside), garbage(16 << 10));
+    if (fs::exists(outside)) {
+      EXPECT_EQ(read_bytes(outside), garbage(16 << 10));
+    }
     fs::remove_all(folder_);
     fs::create_directory(folder_);
   }
