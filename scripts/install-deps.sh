@@ -14,6 +14,7 @@ packages=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 xdotool x11-utils wmctrl openbox python3 python3-gi python3-xlib gir1.2-glib-2.0 openssl
+  at-spi2-core gir1.2-atspi-2.0
   weston sway xfce4-panel xfconf xcompmgr trayer tint2
   # the Windows build (mingw-w64, and apt-get source's unpacking), its tests under Wine, its installer
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis debian-archive-keyring patch xz-utils
