@@ -16,6 +16,9 @@ class WebViewEvents {
   virtual ~WebViewEvents() = default;
   virtual void on_page_message(const PageSender& sender, std::optional<std::string_view> text) = 0;
   virtual bool on_page_event(const PageEvent& event) = 0;
+  // For each request of the local page scheme the web view makes, at the address the local scheme reads
+  // (appshell://localhost/...); nothing for a miss.
+  virtual std::optional<LocalResponse> on_local_request(std::string_view address) = 0;
 };
 
 // What a web view needs to start: where its browser data lives, the scripts every document runs

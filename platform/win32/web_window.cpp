@@ -348,6 +348,10 @@ bool WebWindow::on_page_event(const PageEvent& event) {
   return shell_.client().on_page_event(*this, event);
 }
 
+std::optional<LocalResponse> WebWindow::on_local_request(std::string_view address) {
+  return shell_.client().on_local_request(*this, address);
+}
+
 void WebWindow::min_max_info(MINMAXINFO& info) const {
   const double factor = scale();
   if (min_width_ || min_height_) {

@@ -14,6 +14,7 @@
 #include "platform/win32/os_info.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/web_window.hpp"
+#include "platform/win32/webview2_addresses.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace velmora::platform::win32 {
@@ -178,7 +179,9 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
     return tl::unexpected("a window with label `" + shorten(record.label) + "` already exists");
   }
   std::string start = start_address_for(record.url);
-  auto parts = config::parse_url(start);
+  // The window's origin is its pages' own: for a local page https://appshell.localhost, the address at
+  // which the web view shows it.
+  auto parts = config::parse_url(to_engine_address(start));
   if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
   auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
   {

@@ -15,7 +15,8 @@ MAIN = "Velmora"
 # The stand-in's panel colour where it draws, and the layered window's key where nothing is drawn.
 PANEL = (0x1F, 0x6F, 0xEB)
 KEY = (0xFF, 0x00, 0xFE)
-NOT_STARTED = "error while running application: this build has no web view engine"
+# Under Wine the SDK's loader beside the product finds no WebView2 runtime; the system's reason follows.
+NOT_STARTED = "error while running application: the Microsoft Edge WebView2 Runtime is not installed ("
 
 
 class Tray:
@@ -153,7 +154,8 @@ class ShellTest(unittest.TestCase):
     def test_the_product_without_its_web_view_ends_with_101_and_one_line_on_standard_error(self):
         product = wine.start("velmora.exe")
         self.assertEqual(wine.ended(product, 60), 101)
-        self.assertEqual(product.stderr.read().strip().splitlines(), [NOT_STARTED])
+        [line] = product.stderr.read().strip().splitlines()
+        self.assertTrue(line.startswith(NOT_STARTED), line)
 
 
 if __name__ == "__main__":
