@@ -10,7 +10,8 @@ import unittest
 import wine
 
 IDENTIFIER = "com.velmora.zorv"
-NOT_STARTED = "error while running application: this build has no web view engine"
+# Under Wine the SDK's loader finds no WebView2 runtime; the system's reason follows.
+NOT_STARTED = "error while running application: the Microsoft Edge WebView2 Runtime is not installed ("
 
 
 def unix_path(windows_path):
@@ -49,13 +50,14 @@ class InstallerTest(unittest.TestCase):
         installed = os.path.join(program_files, "Velmora")
 
         self.assertEqual(self.run_wine(setups[0], "/S").returncode, 0)
-        self.assertEqual(sorted(os.listdir(installed)), ["uninstall.exe", "velmora.exe"])
+        self.assertEqual(sorted(os.listdir(installed)), ["WebView2Loader.dll", "uninstall.exe", "velmora.exe"])
         self.assertTrue(os.path.exists(os.path.join(start_menu, "Velmora.lnk")))
 
         # The installed program starts from Program Files, makes the user's data folder and, without its
-        # web view in this build, stops with its one line.
+        # WebView2 runtime under Wine, stops with its one line.
         product = self.run_wine(os.path.join(installed, "velmora.exe"))
-        self.assertEqual((product.returncode, product.stderr.strip().splitlines()[-1:]), (101, [NOT_STARTED]))
+        self.assertEqual(product.returncode, 101)
+        self.assertTrue(product.stderr.strip().splitlines()[-1].startswith(NOT_STARTED), product.stderr)
         self.assertTrue(os.path.isdir(data))
         marker = os.path.join(data, "kept.txt")
         with open(marker, "w") as f:
