@@ -21,18 +21,12 @@ Microsoft::WRL::ComPtr<Interface> adopt(Interface* object) {
   return owner;
 }
 
-template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
-class ComHandler;
-
-// A handler of `Interface`, whose one method beyond IUnknown is Invoke(Args...). The engine holds it
-// by reference count and may release it on any thread; the callable runs where the engine calls
-// Invoke (the UI thread for WebView2).
-template <typename Interface, typename... Args>
-class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final : public Interface {
+// The IUnknown of a COM object that implements one interface: its reference count, starting at the one
+// reference its creator holds, and QueryInterface for that interface. The object deletes itself with
+// its last reference, which the engine may release on any thread.
+template <typename Interface, typename Object>
+class ComObject : public Interface {
  public:
-  template <typename Callable>
-  explicit ComHandler(Callable&& callable) : invoke_(std::forward<Callable>(callable)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (object == nullptr) return E_POINTER;
     if (id == __uuidof(Interface) || id == __uuidof(IUnknown)) {
@@ -46,14 +40,35 @@ class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> f
   ULONG STDMETHODCALLTYPE AddRef() override { return references_.fetch_add(1) + 1; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = references_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Object*>(this);
     return left;
   }
+
+ protected:
+  ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
+class ComHandler;
+
+// A handler of `Interface`, whose one method beyond IUnknown is Invoke(Args...). The engine holds it
+// by reference count and may release it on any thread; the callable runs where the engine calls
+// Invoke (the UI thread for WebView2).
+template <typename Interface, typename... Args>
+class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final
+    : public ComObject<Interface, ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)>> {
+ public:
+  template <typename Callable>
+  explicit ComHandler(Callable&& callable) : invoke_(std::forward<Callable>(callable)) {}
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
 
  private:
+  friend class ComObject<Interface, ComHandler>;
   ~ComHandler() = default;
-  std::atomic<ULONG> references_{1};
   // Whatever the callable captures goes with the handler, when the engine releases it.
   std::function<HRESULT(Args...)> invoke_;
 };

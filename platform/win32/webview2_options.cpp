@@ -1,6 +1,5 @@
 #include "platform/win32/webview2_options.hpp"
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/win32/com_handler.hpp"
@@ -26,27 +25,10 @@ HRESULT put_text(std::wstring& text, LPCWSTR value) {
   return S_OK;
 }
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions> {
  public:
   EnvironmentOptions(std::wstring browser_arguments, std::wstring language)
       : browser_arguments_(std::move(browser_arguments)), language_(std::move(language)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (id == __uuidof(ICoreWebView2EnvironmentOptions) || id == __uuidof(IUnknown)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return references_.fetch_add(1) + 1; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = references_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return get_text(browser_arguments_, value);
@@ -74,8 +56,8 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   }
 
  private:
+  friend class ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions>;
   ~EnvironmentOptions() = default;
-  std::atomic<ULONG> references_{1};
   std::wstring browser_arguments_;
   std::wstring language_;
   std::wstring target_version_;
