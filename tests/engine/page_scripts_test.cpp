@@ -260,6 +260,9 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
       "[" + tricky + ",\"" + std::string(1 << 20, 'm') + "\"]",
       "\"" + std::string(20000, 's') + "\"",
   };
+  // Read just before and after the replies go, in one turn of the main loop: the program's own scripts
+  // (the splash's status line while the site is out of reach) may be on their way too.
+  platform::ScriptBacklog before;
   platform::ScriptBacklog sent;
   platform::ScriptBacklog after;
   const PageRun run = run_in_splash_page(
@@ -300,6 +303,7 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
         const platform::WindowPtr splash = run.shell->find_window("splashscreen");
         if (run.answers.size() == 2) after = splash->script_backlog();
         if (run.answers.size() != 1) return;
+        before = splash->script_backlog();
         for (std::size_t i = 0; i < texts.size(); ++i) {
           bridge::send_reply(*splash, std::stoull(answer["ids"][i].get<std::string>()), texts[i]);
         }
@@ -322,11 +326,11 @@ TEST(PageScripts, RepliesReachTheirCallbacksWholeInEveryForm) {
   EXPECT_EQ(page["ownProto"], true) << "parsed text makes __proto__ a key of its own";
   EXPECT_EQ(page["polluted"], false);
   EXPECT_EQ(page["unreadable"], "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c") << "each byte that cannot be read is a U+FFFD";
-  // Every reply counts in the backlog until the page has run it.
-  EXPECT_EQ(sent.scripts, texts.size() + 2);
-  EXPECT_GT(sent.bytes, std::size_t{2} << 20);
-  EXPECT_EQ(after.scripts, 0u);
-  EXPECT_EQ(after.bytes, 0u);
+  // Every reply counts in the backlog until the page has run it, and no longer once it has: only the
+  // program's own short scripts may still be counted then.
+  EXPECT_EQ(sent.scripts - before.scripts, texts.size() + 2);
+  EXPECT_GT(sent.bytes - before.bytes, std::size_t{2} << 20);
+  EXPECT_LT(after.bytes, std::size_t{64} << 10);
   EXPECT_THAT(page["warnings"].get<std::vector<std::string>>(),
               ElementsAre(StartsWith("[APPSHELL] Couldn't find callback id 987654321 in window."),
                           StartsWith("[APPSHELL] Couldn't find callback id 987654322 in window.")));
