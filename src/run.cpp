@@ -2,6 +2,7 @@
 
 #include "platform/fatal.hpp"
 #include "platform/shell_backend.hpp"
+#include "platform/terminal_group.hpp"
 #include "src/startup_context.hpp"
 
 // The program's start on the backend it is linked with. It is a file of its own so that programs that
@@ -13,6 +14,7 @@ constexpr const char* run_failed = "error while running application: ";
 }
 
 int run() {
+  platform::leave_terminal_group();
   AppBuilder builder;
   register_handlers(builder);
   auto context = build_startup_context();

@@ -203,7 +203,7 @@ class Client:
         leader and the bare toplevel GDK makes for a moment while GTK starts have no window type (every
         GtkWindow sets one when it is realized, after its title), and the popup WebKit realizes for a
         moment to try OpenGL when the first web view is made is override-redirect."""
-        out = run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".*", check=False)
+        out = run("xdotool", "search", "--all", "--pid", str(self.pid()), "--name", ".*", check=False)
         return [w for w in (XWindow(w) for w in out.split()) if w.window_type() and w.managed()]
 
     def window(self, title, timeout=20.0):

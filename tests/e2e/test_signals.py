@@ -1,6 +1,11 @@
 """The client ends in order on the signals a terminal and a desktop session send, keeping what the site stored."""
+import fcntl
 import os
+import select
 import signal
+import subprocess
+import termios
+import threading
 import time
 import unittest
 
@@ -23,16 +28,73 @@ SCRIPT = """
 AFTER_WRITE = 0.2
 
 
+class TerminalClient(Client):
+    """The client started from a terminal as a shell starts a job in the foreground: its process group is
+    the foreground group of a pseudo-terminal that the test holds, and so receives what the terminal
+    sends (Ctrl-C, a hang-up) as a whole."""
+
+    def __init__(self, binary=BIN):
+        self.master, terminal = os.openpty()
+
+        def take_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.proc = subprocess.Popen([binary], stdin=terminal, stdout=terminal, stderr=terminal,
+                                     start_new_session=True, preexec_fn=take_terminal)
+        os.close(terminal)
+        self.output = bytearray()
+        self.closing = threading.Event()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        name = os.path.basename(binary)[:15]
+        # The program is whichever process the started one leaves the terminal's group to.
+        try:
+            self.program = wait_for(lambda: next(iter(child_processes(self.proc.pid, name)), None),
+                                    what="the program under its guard")
+        except AssertionError:
+            self.proc.kill()
+            self.proc.wait()
+            self.close_terminal()
+            raise
+
+    def _read(self):
+        # The program's output is read as a terminal would, so that it never fills up.
+        while not self.closing.is_set():
+            if select.select([self.master], [], [], 0.1)[0]:
+                try:
+                    self.output += os.read(self.master, 4096)
+                except OSError:
+                    return
+
+    def pid(self):
+        return self.program
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def close_terminal(self):
+        self.closing.set()
+        self.reader.join()
+        os.close(self.master)
+        self.master = None
+
+    def stop(self):
+        super().stop()
+        if self.master is not None:
+            self.close_terminal()
+        return self.output.decode(errors="replace")
+
+
 class SignalTest(unittest.TestCase):
     def setUp(self):
         self.site = Site()
         self.site.script = SCRIPT
         self.addCleanup(self.site.close)
 
-    def start(self, write):
+    def start(self, write, kind=Client):
         """Starts the client and lets the page write `write`; returns the client and what the page then
         read."""
-        client = Client(BIN)
+        client = kind(BIN)
         self.addCleanup(client.stop)
         main = client.window("Velmora")
         self.site.send({"write": write})
@@ -52,6 +114,30 @@ class SignalTest(unittest.TestCase):
                 os.kill(client.pid(), number)
                 self.assertEqual(client.wait(30), 0)
                 wait_for(lambda: all(ended(p) for p in helpers), what="the client's WebKit processes ended")
+
+                again, seen = self.start(None)
+                self.assertEqual(seen, value)
+                again.stop()
+
+    def test_ctrl_c_and_a_closed_terminal_reach_the_program_alone_and_keep_the_last_storage_write(self):
+        for way in ("Ctrl-C", "closed terminal"):
+            with self.subTest(way=way):
+                value = f"signed-in-{way}-{time.monotonic_ns()}"
+                client, seen = self.start(value, TerminalClient)
+                self.assertEqual(seen, value)
+                helpers = child_processes(client.pid(), WEBKIT_PROCESS)
+                self.assertGreaterEqual(len(helpers), 2, "expected the network process and a web process")
+                terminal_group = os.getpgid(client.proc.pid)
+                self.assertTrue(all(os.getpgid(p) != terminal_group for p in [client.pid(), *helpers]),
+                                "the program and its WebKit processes are outside the terminal's group")
+                time.sleep(AFTER_WRITE)
+                if way == "Ctrl-C":
+                    client.type(b"\x03")
+                else:
+                    client.close_terminal()
+                self.assertEqual(client.wait(30), 0)
+                wait_for(lambda: all(ended(p) for p in [client.pid(), *helpers]),
+                         what="the program and its WebKit processes ended")
 
                 again, seen = self.start(None)
                 self.assertEqual(seen, value)
