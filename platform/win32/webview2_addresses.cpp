@@ -53,10 +53,14 @@ std::optional<PageOrigin> page_origin_of(std::string_view address) {
   const std::string scheme = lower(std::string(address.substr(0, colon)));
   const std::string_view rest = address.substr(colon + 1);
   if (!rest.starts_with("//") || scheme == "file") return std::nullopt;
-  // Only the authority is read, by the same address reader as the configuration's: the path and query
-  // of a canonical address may hold characters that RFC 3986 does not allow and WHATWG addresses keep.
-  const std::size_t end = rest.find_first_of("/?#", 2);
-  const auto parts = config::parse_url(address.substr(0, colon + 1 + std::min(end, rest.size())));
+  // Only the host and port are read, by the same address reader as the configuration's: the path and
+  // query of a canonical address, and its user name and password, may hold characters that RFC 3986
+  // does not allow and WHATWG addresses keep. An @ inside the user information is escaped, so the last
+  // one ends it.
+  const std::string_view authority = rest.substr(2, std::min(rest.find_first_of("/?#", 2), rest.size()) - 2);
+  const std::size_t at = authority.rfind('@');
+  const std::string_view host_and_port = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  const auto parts = config::parse_url(scheme + "://" + std::string(host_and_port));
   if (!parts || parts->host.empty()) return std::nullopt;
   PageOrigin origin{scheme, lower(parts->host), 0};
   if (origin.host.find(':') != std::string::npos) origin.host = "[" + origin.host + "]";
