@@ -123,6 +123,10 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
 
   // Ctrl-C, a closed terminal and the end of the desktop session take the path of the tray's quit.
   end_signals_ = std::make_unique<EndSignals>([this] { client_->on_end_requested(); });
+  if (GDBusConnection* bus = application_ ? g_application_get_dbus_connection(application_.get()) : nullptr) {
+    session_ = std::make_unique<SessionManagerClient>(bus, context.config.identifier,
+                                                      [this] { client_->on_end_requested(); });
+  }
   start_web_context(context.config);
   GtkSettings* settings = gtk_settings_get_default();
   g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme_changed), this);

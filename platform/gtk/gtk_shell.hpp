@@ -13,6 +13,7 @@
 #include "platform/gtk/data_folder_check.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_queue.hpp"
+#include "platform/gtk/session_manager.hpp"
 #include "platform/gtk/signals.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/window_releases.hpp"
@@ -70,6 +71,9 @@ class GtkShell final : public ShellBackend {
   std::thread::id main_thread_;
   const config::StartupContext* context_ = nullptr;
   ShellClient* client_ = nullptr;
+  // Before the web context, so that it goes after it: its last word to the session manager says that
+  // the program has ended, engine included.
+  std::unique_ptr<SessionManagerClient> session_;
   GObjectPtr<WebKitWebContext> web_context_;
   MainQueue queue_;
   TaskPool pool_;
