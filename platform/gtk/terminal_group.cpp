@@ -33,8 +33,13 @@ void pass_on(int signal) {
 void stop_with_child(int) {
   const int saved = errno;
   kill(child_pid, SIGSTOP);
-  // Stops this process as Ctrl-Z would have; it goes on from here when continued.
+  // Stops this process as Ctrl-Z would have; it goes on from here when continued. The signal is held
+  // back while its handler runs, and would come straight back to the handler once it returned.
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   signal(SIGTSTP, &stop_with_child);
   kill(child_pid, SIGCONT);

@@ -1,6 +1,7 @@
 """The client ends in order on the signals a terminal and a desktop session send, keeping what the site stored."""
 import fcntl
 import os
+import pty
 import select
 import signal
 import subprocess
@@ -142,6 +143,48 @@ class SignalTest(unittest.TestCase):
                 again, seen = self.start(None)
                 self.assertEqual(seen, value)
                 again.stop()
+
+    def test_ctrl_z_and_fg_in_a_shell_stop_and_continue_the_program_with_its_guard(self):
+        shell, terminal = pty.fork()
+        if shell == 0:
+            os.execvp("bash", ["bash", "--norc", "--noprofile", "-i"])
+        self.addCleanup(os.close, terminal)
+        self.addCleanup(lambda: ended(shell) or os.kill(shell, signal.SIGKILL))
+
+        def type_line(keys, then):
+            os.write(terminal, keys)
+            return wait_for(lambda: drain(terminal) or then(), what=f"{keys!r} typed")
+
+        name = os.path.basename(BIN)[:15]
+        guard = type_line(f"{BIN}\n".encode(), lambda: next(iter(child_processes(shell, name)), None))
+        program = wait_for(lambda: drain(terminal) or next(iter(child_processes(guard, name)), None),
+                           what="the program under its guard")
+        self.addCleanup(lambda: ended(program) or os.kill(program, signal.SIGKILL))
+        client = Client.__new__(Client)
+        client.pid = lambda: program
+        client.window("Velmora")
+        both = (guard, program)
+        type_line(b"\x1a", lambda: all(process_state(p) == "T" for p in both))
+        type_line(b"fg\n", lambda: all(process_state(p) in "SR" for p in both))
+        type_line(b"\x03", lambda: all(ended(p) for p in both))
+
+
+def drain(terminal):
+    """Reads what is waiting on the terminal, as a terminal would, so that it never fills up."""
+    while select.select([terminal], [], [], 0)[0]:
+        try:
+            if not os.read(terminal, 65536):
+                return
+        except OSError:
+            return
+
+
+def process_state(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
 
 
 if __name__ == "__main__":
