@@ -56,8 +56,10 @@ if ! wm_running; then
 fi
 
 # A test that fails because the window manager has gone says so, with what the window manager printed.
+# In a session of its own, with no controlling terminal: a client started from a terminal hands its
+# terminal's signals to a guard process, which tests that want it set up themselves.
 status=0
-dbus-run-session -- "$@" || status=$?
+setsid -w dbus-run-session -- "$@" || status=$?
 if [ "$status" -ne 0 ] && ! kill -0 "$wm_pid" 2>/dev/null; then
   wm_status=0
   wait "$wm_pid" || wm_status=$?
