@@ -99,5 +99,8 @@ def ended(process, timeout):
 
 
 def press(x, y, button=1):
-    run("xdotool", "mousemove", "--sync", str(x), str(y))
+    # xdotool's --sync waits for the pointer to move, some 15 seconds in vain when it is already there.
+    here = re.search(r"x:(-?\d+) y:(-?\d+)", run("xdotool", "getmouselocation"))
+    if (int(here.group(1)), int(here.group(2))) != (x, y):
+        run("xdotool", "mousemove", "--sync", str(x), str(y))
     run("xdotool", "click", str(button))
