@@ -20,12 +20,18 @@ NOT_STARTED = "error while running application: the Microsoft Edge WebView2 Runt
 
 
 class Tray:
-    """trayer, a system tray that docks icons by XEmbed, as Wine puts them there."""
+    """trayer, a system tray that docks icons by XEmbed, as Wine puts them there.
+
+    Its width is fixed from the start. Wine mirrors the tray's X windows as windows of its own and finds
+    the window under a click from their sizes. A tray that grows around a docked icon stays at its first
+    width in Wine's eyes: Wine 8 merges the tray's ConfigureNotify with the window manager's synthetic
+    one that follows it and ignores synthetic ones on a window not its own. The icon then lies outside
+    its parent there, and a click on it goes to the tray's stand-in, never to the icon."""
 
     def __init__(self):
         self.process = subprocess.Popen(
-            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
-             "--SetDockType", "true", "--SetPartialStrut", "false", "--expand", "true"],
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "64",
+             "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "false", "--expand", "false"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SYSTEM_TRAY_S0", check=False) or
                  run("xdotool", "search", "--class", "trayer", check=False).strip(), what="trayer")
@@ -113,9 +119,6 @@ class ShellTest(unittest.TestCase):
         self.assertIsNone(client.poll())
         print(f"splash checks under Wine: {time.monotonic() - self.started:.1f} s")
 
-    # Left out until its fault is found: on the current tree Wine docks the icon in trayer, but a click on it
-    # shows no main window, in the product build and in an older build that passed here before.
-    @unittest.skip("a click on the icon docked in trayer does not reach the client under Wine")
     def test_tray_click_toggles_main_and_the_menu_hides_shows_and_quits_with_zero(self):
         client = self.start_client()
         wine.window(SPLASH, mapped=True)
@@ -129,6 +132,11 @@ class ShellTest(unittest.TestCase):
         wine.window(MAIN, mapped=False)
         self.menu_choice(icon, 1)
         wine.window(MAIN, mapped=True)
+        # Minimized by the window manager, main is restored by a click rather than hidden.
+        run("xdotool", "windowminimize", str(main.wid))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in main.states() and not main.mapped(), what="main minimized")
+        wine.press(*icon)
+        wait_for(lambda: main.mapped() and "_NET_WM_STATE_HIDDEN" not in main.states(), what="main restored")
         self.menu_choice(icon, 0)
         wine.window(MAIN, mapped=False)
         self.menu_choice(icon, 2)
