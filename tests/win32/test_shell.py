@@ -37,31 +37,57 @@ class Tray:
                  run("xdotool", "search", "--class", "trayer", check=False).strip(), what="trayer")
         time.sleep(0.5)
 
+    def docked(self):
+        """The centre of the icon docked in the tray, or None while there is none."""
+        for wid in run("xdotool", "search", "--class", "trayer", check=False).split():
+            tree = run("xwininfo", "-tree", "-id", wid, check=False)
+            # The docked icon is Wine's window in one of the tray's sockets, some 20 pixels wide.
+            for m in re.finditer(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
+                width, height, x, y = (int(v) for v in m.groups()[1:])
+                if 8 <= width <= 64 and 8 <= height <= 64 and '"explorer.exe"' in m.group(0):
+                    return x + width // 2, y + height // 2
+        return None
+
     def icon_centre(self):
         """The centre of the icon docked in the tray, once there is one."""
-        def docked():
-            for wid in run("xdotool", "search", "--class", "trayer", check=False).split():
-                tree = run("xwininfo", "-tree", "-id", wid, check=False)
-                # The docked icon is the innermost window of the tray's sockets, a square some 20 pixels wide.
-                for m in re.finditer(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
-                    width, height, x, y = (int(v) for v in m.groups()[1:])
-                    if 8 <= width <= 64 and 8 <= height <= 64 and "trayer" not in m.group(0):
-                        return x + width // 2, y + height // 2
-            return None
-        return wait_for(docked, timeout=60, what="the tray icon docked in trayer")
+        return wait_for(self.docked, timeout=60, what="the tray icon docked in trayer")
 
     def stop(self):
         os.killpg(self.process.pid, 15)
         self.process.wait()
 
 
-class ShellTest(unittest.TestCase):
+class WineTrayWindow:
+    """No tray on the display: Wine shows the icons in a window of its own, "Wine System Tray", one
+    square of its height each from its left. It is hidden while it holds no icon."""
+
+    def docked(self):
+        for w in wine.windows_named("Wine System Tray"):
+            try:
+                g = w.geometry()
+            except subprocess.CalledProcessError:
+                continue
+            if g["mapped"]:
+                return g["x"] + g["height"] // 2, g["y"] + g["height"] // 2
+        return None
+
+    def icon_centre(self):
+        return wait_for(self.docked, timeout=60, what="the tray icon in Wine's own tray window")
+
+    def stop(self):
+        pass
+
+
+class Session(unittest.TestCase):
+    """A Wine session on the test display with the tray host that `make_tray` gives."""
+    make_tray = Tray
+
     @classmethod
     def setUpClass(cls):
         wine.ensure_prefix()
 
     def setUp(self):
-        self.tray = Tray()
+        self.tray = self.make_tray()
         self.addCleanup(self.tray.stop)
         self.addCleanup(wine.stop_wine)
         self.started = time.monotonic()
@@ -98,6 +124,8 @@ class ShellTest(unittest.TestCase):
         y = {0: border + item / 2, 1: border + item * 1.5, 2: g["height"] - border - item / 2}[index]
         wine.press(g["x"] + g["width"] // 2, int(g["y"] + y))
 
+
+class ShellTest(Session):
     def test_splash_is_centred_on_top_and_transparent_where_nothing_is_drawn(self):
         client = self.start_client()
         splash = wine.window(SPLASH, mapped=True)
@@ -118,30 +146,6 @@ class ShellTest(unittest.TestCase):
         self.assertFalse(main.mapped())
         self.assertIsNone(client.poll())
         print(f"splash checks under Wine: {time.monotonic() - self.started:.1f} s")
-
-    def test_tray_click_toggles_main_and_the_menu_hides_shows_and_quits_with_zero(self):
-        client = self.start_client()
-        wine.window(SPLASH, mapped=True)
-        icon = self.tray.icon_centre()
-        wine.press(*icon)
-        main = wine.window(MAIN, mapped=True)
-        self.assertFalse(main.decorated())
-        g = main.geometry()
-        self.assertEqual((g["width"], g["height"]), (1400, 800))
-        wine.press(*icon)
-        wine.window(MAIN, mapped=False)
-        self.menu_choice(icon, 1)
-        wine.window(MAIN, mapped=True)
-        # Minimized by the window manager, main is restored by a click rather than hidden.
-        run("xdotool", "windowminimize", str(main.wid))
-        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in main.states() and not main.mapped(), what="main minimized")
-        wine.press(*icon)
-        wait_for(lambda: main.mapped() and "_NET_WM_STATE_HIDDEN" not in main.states(), what="main restored")
-        self.menu_choice(icon, 0)
-        wine.window(MAIN, mapped=False)
-        self.menu_choice(icon, 2)
-        self.assertEqual(wine.ended(client, 30), 0)
-        print(f"tray checks under Wine: {time.monotonic() - self.started:.1f} s")
 
     def test_second_launch_ends_with_zero_leaves_the_splash_then_brings_main_forward(self):
         client = self.start_client()
@@ -167,6 +171,43 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(wine.ended(product, 60), 101)
         [line] = product.stderr.read().strip().splitlines()
         self.assertTrue(line.startswith(NOT_STARTED), line)
+
+
+class TrayChecks:
+    """The tray's checks, run with each tray host below."""
+
+    def test_tray_click_toggles_main_and_the_menu_hides_shows_and_quits_with_zero(self):
+        client = self.start_client()
+        wine.window(SPLASH, mapped=True)
+        icon = self.tray.icon_centre()
+        wine.press(*icon)
+        main = wine.window(MAIN, mapped=True)
+        self.assertFalse(main.decorated())
+        g = main.geometry()
+        self.assertEqual((g["width"], g["height"]), (1400, 800))
+        wine.press(*icon)
+        wine.window(MAIN, mapped=False)
+        self.menu_choice(icon, 1)
+        wine.window(MAIN, mapped=True)
+        # Minimized by the window manager, main is restored by a click rather than hidden.
+        run("xdotool", "windowminimize", str(main.wid))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in main.states() and not main.mapped(), what="main minimized")
+        wine.press(*icon)
+        wait_for(lambda: main.mapped() and "_NET_WM_STATE_HIDDEN" not in main.states(), what="main restored")
+        self.menu_choice(icon, 0)
+        wine.window(MAIN, mapped=False)
+        self.menu_choice(icon, 2)
+        self.assertEqual(wine.ended(client, 30), 0)
+        print(f"tray checks under Wine: {time.monotonic() - self.started:.1f} s")
+
+
+class TrayInTrayerTest(TrayChecks, Session):
+    pass
+
+
+class TrayInWinesOwnWindowTest(TrayChecks, Session):
+    """No tray runs on the display: the client starts and runs, its icon in Wine's own tray window."""
+    make_tray = WineTrayWindow
 
 
 if __name__ == "__main__":
