@@ -72,7 +72,9 @@ bool Tray::add_icon() {
   data.uCallbackMessage = tray_message;
   data.hIcon = icon_.get();
   wcsncpy(data.szTip, tip_.c_str(), std::size(data.szTip) - 1);
-  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  // A TaskbarCreated that followed no loss of the icons (another program may send it) finds the icon
+  // still there, which refuses a second one: it is brought up to date instead.
+  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
   if (!added_) {
     if (!missing_noted_) note(no_tray_note);
     missing_noted_ = true;

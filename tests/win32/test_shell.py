@@ -200,6 +200,30 @@ class TrayChecks:
         self.assertEqual(wine.ended(client, 30), 0)
         print(f"tray checks under Wine: {time.monotonic() - self.started:.1f} s")
 
+    def test_a_restarted_task_bar_gets_the_icon_again(self):
+        client = self.start_client()
+        wine.window(SPLASH, mapped=True)
+        self.tray.icon_centre()
+        # TaskbarCreated while the icon is still there: the icon stays, brought up to date.
+        self.restart_task_bar("broadcast")
+        # A task bar that restarted has forgotten the icon, and says so with TaskbarCreated: the client adds
+        # the icon again, and it answers clicks.
+        self.restart_task_bar("forget")
+        wait_for(lambda: self.tray.docked() is None, what="the icon forgotten")
+        self.restart_task_bar("broadcast")
+        wine.press(*self.tray.icon_centre())
+        wine.window(MAIN, mapped=True)
+        self.menu_choice(self.tray.icon_centre(), 2)
+        self.assertEqual(wine.ended(client, 30), 0)
+        # The icon was there all along but after the forgetting: the client never took it for missing.
+        self.assertNotIn("notification area", client.stderr.read())
+        print(f"task bar restart checks under Wine: {time.monotonic() - self.started:.1f} s")
+
+    def restart_task_bar(self, half):
+        helper = wine.start("taskbar_restart.exe", half)
+        _, errors = helper.communicate(timeout=30)
+        self.assertEqual(helper.returncode, 0, f"taskbar_restart {half}: {errors}")
+
 
 class TrayInTrayerTest(TrayChecks, Session):
     pass
