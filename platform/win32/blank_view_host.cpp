@@ -45,6 +45,10 @@ class BlankViewHost final : public WebViewHost, private MessageWindow {
     if (done) done();
   }
   Status print() override { return tl::unexpected(std::string(nothing_to_print)); }
+  // The stand-in draws nothing and takes no keys.
+  void set_visible(bool) override {}
+  void focus() override {}
+  void parent_moved() override {}
 
  private:
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam) override {

@@ -52,6 +52,13 @@ class WebViewHost {
   virtual void run_script(const std::string& script, std::function<void()> done) = 0;
   // Opens the engine's print dialog for the page.
   virtual Status print() = 0;
+  // The window was minimized or hidden (false), or is on screen again (true): a view that cannot be
+  // seen stops drawing. A window made hidden is not told: its page loads at full speed until shown.
+  virtual void set_visible(bool visible) = 0;
+  // The window has the keyboard focus: the page takes it.
+  virtual void focus() = 0;
+  // The window has moved on screen: what the engine draws outside the view (menus, pickers) follows.
+  virtual void parent_moved() = 0;
 };
 
 // Made by the engine that the program links: WebView2 in the product, a blank stand-in in the test

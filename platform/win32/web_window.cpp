@@ -390,6 +390,7 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE: {
       fit_content();
       minimized_ = wparam == SIZE_MINIMIZED;
+      if (view_ && IsWindowVisible(hwnd())) view_->set_visible(!minimized_);
       if (minimized_) return 0;
       WindowEvent resized = event_of(WindowEventKind::Resized);
       resized.width = LOWORD(lparam);
@@ -397,7 +398,14 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       report(resized);
       return 0;
     }
+    case WM_SHOWWINDOW:
+      if (view_) view_->set_visible(wparam != FALSE && !IsIconic(hwnd()));
+      break;
+    case WM_SETFOCUS:
+      if (view_) view_->focus();
+      return 0;
     case WM_MOVE: {
+      if (view_) view_->parent_moved();
       RECT outer{};
       GetWindowRect(hwnd(), &outer);
       WindowEvent moved = event_of(WindowEventKind::Moved);

@@ -115,6 +115,7 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
 
   // What the window asked before the web view was ready.
   std::optional<RECT> bounds;
+  std::optional<bool> visible;
   std::optional<std::string> address;
   std::optional<std::string> html;
   std::vector<std::pair<std::string, std::function<void()>>> scripts;
@@ -144,6 +145,9 @@ class WebView2Host final : public WebViewHost {
   std::optional<PageOrigin> page_origin() const override { return page_origin_of(url()); }
   void run_script(const std::string& script, std::function<void()> done) override;
   Status print() override;
+  void set_visible(bool visible) override;
+  void focus() override;
+  void parent_moved() override;
 
  private:
   using Weak = std::weak_ptr<ViewState>;
@@ -230,6 +234,9 @@ void WebView2Host::attach(ViewState& state, const Weak& weak, ICoreWebView2Contr
     GetClientRect(state.parent, &area);
   }
   require(controller.put_Bounds(area), cannot_make_view, "put_Bounds");
+  if (state.visible) controller.put_IsVisible(*state.visible ? TRUE : FALSE);
+  // The window took the focus while its view was being made.
+  if (GetFocus() == state.parent) controller.MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   connect_events(state, weak);
   add_document_scripts(state, weak);
 }
@@ -338,6 +345,20 @@ void WebView2Host::flush(ViewState& state) {
 void WebView2Host::set_bounds(const RECT& bounds) {
   state_->bounds = bounds;
   if (state_->controller) state_->controller->put_Bounds(bounds);
+}
+
+void WebView2Host::set_visible(bool visible) {
+  if (state_->visible == visible) return;
+  state_->visible = visible;
+  if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void WebView2Host::focus() {
+  if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebView2Host::parent_moved() {
+  if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
 }
 
 void WebView2Host::navigate(const std::string& address) {

@@ -19,6 +19,11 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
   return S_OK;
 }
 
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  record({{"event", "parent_moved"}, {"view", number_}});
+  return S_OK;
+}
+
 HRESULT Controller::Close() {
   record({{"event", "close"}, {"view", number_}});
   if (view_) view_->close();

@@ -118,12 +118,17 @@ class Client:
             self.proc.wait()
         if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
 
-    def quit_after_hand_off(self, test, main):
-        """Hands off from the splash, closes main and checks the run ended cleanly."""
+    def hand_off(self, main):
+        """The site in main closes the splash; returns once main is on screen."""
         self.command(do="post", view=main, source=MAIN_ADDRESS,
                      text=json.dumps({"cmd": "close_splashscreen", "callback": 901, "error": 902}))
         self.wait_for(lambda: self.replies(main, 901), "the hand-off's reply")
         self.wait_for(lambda: self.visible("Velmora"), "main shown")
+
+    def quit_after_hand_off(self, test, main):
+        """Hands off from the splash, closes main and checks the run ended cleanly."""
+        if not self.visible("Velmora"):
+            self.hand_off(main)
         for _ in range(20):
             self.close_window("Velmora")
             if self.proc.poll() is not None:
@@ -236,6 +241,31 @@ class WebView2Glue(unittest.TestCase):
         client.wait_for(lambda: len(client.events("navigate", main)) + len(client.events("reload", main)) > loads,
                         "main loaded again")
         client.wait_for(lambda: len(client.events("document", main)) >= 2, "main's page back")
+        client.quit_after_hand_off(self, main)
+
+    def test_the_view_follows_its_window_minimized_restored_moved_and_focused(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.hand_off(main)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Velmora$"], capture_output=True,
+                                text=True).stdout.split()[0]
+
+        def shown():
+            states = client.events("visible", main)
+            return states[-1]["value"] if states else None
+
+        # A view made for a hidden window is left drawing, so that the site loads at full speed.
+        self.assertNotEqual(client.events("visible", main)[:1], [{"event": "visible", "view": main, "value": False}])
+        subprocess.run(["xdotool", "windowminimize", window], check=True)
+        client.wait_for(lambda: shown() is False, "main's view hidden with its window minimized")
+        focused = len(client.events("focus", main))
+        subprocess.run(["xdotool", "windowactivate", window], check=False)
+        client.wait_for(lambda: shown() is True, "main's view shown again with its window restored")
+        client.wait_for(lambda: len(client.events("focus", main)) > focused, "the page given the focus")
+        self.assertEqual(client.events("focus", main)[-1]["reason"], 0, "COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC")
+        moved = len(client.events("parent_moved", main))
+        subprocess.run(["xdotool", "windowmove", window, "140", "90"], check=True)
+        client.wait_for(lambda: len(client.events("parent_moved", main)) > moved, "the view told that main moved")
         client.quit_after_hand_off(self, main)
 
     def test_without_the_runtime_the_program_stops_with_one_line(self):
