@@ -26,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VELMORA_TEST_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 x_pid=$!
 read -r display_number <"$work/display"
 export DISPLAY=":$display_number"
