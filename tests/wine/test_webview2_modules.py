@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Modules that reach the system, asked the way a page asks them: the real velmora.exe under Wine with
+the WebView2 runtime's test double (see test_webview2.py), the site in main posting module requests.
+
+    test_webview2_modules.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
+
+Shell > open: under Wine an http(s) address goes through ShellExecute to winebrowser, which hands it to
+the host's xdg-open; a fake xdg-open first on PATH writes down what it got."""
+import json
+import os
+import re
+import sys
+import tempfile
+import time
+import unittest
+
+import test_webview2
+from test_webview2 import MAIN_ADDRESS, Client
+
+FAKE_XDG_OPEN = """#!/bin/sh
+# Writes down each argument as one JSON string a line, then the end of the call.
+for argument in "$@"; do
+  printf '%s' "$argument" | python3 -c 'import json,sys; print(json.dumps(sys.stdin.buffer.read().decode("utf-8", "surrogateescape")))' >>"$VELMORA_OPENED_LOG"
+done
+echo END >>"$VELMORA_OPENED_LOG"
+"""
+
+
+def request(module, message, callback):
+    return json.dumps({"cmd": "appshell", "__appshellModule": module, "message": message,
+                       "callback": callback, "error": callback + 1})
+
+
+def reply_value(script):
+    """The value of a reply script, __APPSHELL_REPLY__("<id>",<json>);"""
+    m = re.fullmatch(r'__APPSHELL_REPLY__\("\d+",(.*)\);', script, re.S)
+    if not m:
+        raise AssertionError(f"not a reply: {script[:300]}")
+    return json.loads(m.group(1))
+
+
+class Modules(unittest.TestCase):
+    def client(self, **kwargs):
+        client = Client(**kwargs)
+        self.addCleanup(client.cleanup)
+        return client
+
+    def ask(self, client, view, module, message, callback):
+        """Posts a module request from the site in main; returns (answered, value) for its reply."""
+        client.command(do="post", view=view, source=MAIN_ADDRESS, text=request(module, message, callback))
+        found = client.wait_for(lambda: client.replies(view, callback) or client.replies(view, callback + 1),
+                                f"the answer to {module} {message}")
+        return bool(client.replies(view, callback)), reply_value(found[0])
+
+    def test_shell_open_hands_the_whole_address_to_the_desktop_and_never_a_refused_one(self):
+        bin_dir = tempfile.mkdtemp(prefix="velmora-fake-open-")
+        opened = os.path.join(bin_dir, "opened.log")
+        fake = os.path.join(bin_dir, "xdg-open")
+        with open(fake, "w") as out:
+            out.write(FAKE_XDG_OPEN)
+        os.chmod(fake, 0o755)
+        client = self.client(env={"PATH": bin_dir + os.pathsep + os.environ["PATH"], "VELMORA_OPENED_LOG": opened})
+        main, _ = client.ready()
+
+        def calls():
+            try:
+                with open(opened, encoding="utf-8") as lines:
+                    text = lines.read()
+            except FileNotFoundError:
+                return []
+            return [[json.loads(a) for a in call.splitlines() if a] for call in text.split("END\n")[:-1]]
+
+        # Addresses the opening rule refuses, as on Linux: refused with the rule's text, never opened.
+        refused = ["file:///C:/windows/win.ini", "javascript:alert(1)", "https://", "calc.exe",
+                   "C:\\windows\\system32\\calc.exe", "ms-settings:display"]
+        callback = 100
+        for address in refused:
+            callback += 10
+            with self.subTest(refused=address):
+                answered, value = self.ask(client, main, "Shell", {"cmd": "open", "path": address}, callback)
+                self.assertFalse(answered, value)
+                self.assertIn("failed regex validation", value)
+        # Addresses the rule lets through reach xdg-open whole, one argument each.
+        allowed = ["https://www.velmora.com/match?id=7&lang=zh-CN#stats",
+                   "https://example.com/赛事/数据?q=足球直播&x=%E4%B8%AD&t=1"]
+        for address in allowed:
+            callback += 10
+            with self.subTest(allowed=address):
+                answered, value = self.ask(client, main, "Shell", {"cmd": "open", "path": address}, callback)
+                self.assertTrue(answered, value)
+                self.assertIsNone(value)
+                client.wait_for(lambda: len(calls()) >= allowed.index(address) + 1, f"xdg-open called for {address}")
+        time.sleep(1)  # a refused address that slipped through would have arrived by now
+        seen = calls()
+        self.assertEqual(len(seen), len(allowed), seen)
+        for call, address in zip(seen, allowed):
+            self.assertEqual(len(call), 1, call)
+            self.assertEqual(call[0], address)
+        client.quit_after_hand_off(self, main)
+
+
+if __name__ == "__main__":
+    test_webview2.EXE, test_webview2.DOUBLE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
