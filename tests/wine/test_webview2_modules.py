@@ -5,10 +5,12 @@ the WebView2 runtime's test double (see test_webview2.py), the site in main post
     test_webview2_modules.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
 
 Shell > open: under Wine an http(s) address goes through ShellExecute to winebrowser, which hands it to
-the host's xdg-open; a fake xdg-open first on PATH writes down what it got."""
+the host's xdg-open; a fake xdg-open first on PATH writes down what it got. Os: the answers are checked
+against what Wine itself says (cmd's `ver`, its environment and registry)."""
 import json
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -37,6 +39,13 @@ def reply_value(script):
     if not m:
         raise AssertionError(f"not a reply: {script[:300]}")
     return json.loads(m.group(1))
+
+
+def wine_says(*command):
+    """What a Wine program prints in the test's prefix, without the carriage returns."""
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    out = subprocess.run(["wine", *command], env=env, capture_output=True, timeout=120, check=True).stdout
+    return out.decode("utf-8", "replace").replace("\r", "")
 
 
 class Modules(unittest.TestCase):
@@ -96,6 +105,31 @@ class Modules(unittest.TestCase):
         for call, address in zip(seen, allowed):
             self.assertEqual(len(call), 1, call)
             self.assertEqual(call[0], address)
+        client.quit_after_hand_off(self, main)
+
+    def test_os_answers_what_wine_says_of_itself(self):
+        client = self.client()
+        main, _ = client.ready()
+        answers = {}
+        for i, cmd in enumerate(("platform", "osType", "arch", "version", "tempdir", "locale")):
+            answered, value = self.ask(client, main, "Os", {"cmd": cmd}, 200 + 10 * i)
+            self.assertTrue(answered, f"{cmd}: {value}")
+            answers[cmd] = value
+        environment = dict(line.split("=", 1) for line in wine_says("cmd", "/c", "set").splitlines() if "=" in line)
+        environment = {k.upper(): v for k, v in environment.items()}
+        # The system's own version, as cmd's `ver` prints it: "Microsoft Windows 10.0.19043".
+        version = re.search(r"(\d+\.\d+\.\d+)", wine_says("cmd", "/c", "ver")).group(1)
+        self.assertEqual(answers["version"], version)
+        self.assertEqual(answers["osType"], environment["OS"])
+        arch = {"AMD64": "x86_64", "ARM64": "aarch64", "X86": "x86"}[environment["PROCESSOR_ARCHITECTURE"].upper()]
+        self.assertEqual(answers["arch"], arch)
+        self.assertEqual(answers["tempdir"].rstrip("\\").lower(), environment["TEMP"].rstrip("\\").lower())
+        self.assertTrue(answers["tempdir"].endswith("\\"), answers["tempdir"])
+        locale = re.search(r"LocaleName\s+REG_SZ\s+(\S+)",
+                           wine_says("reg", "query", r"HKCU\Control Panel\International", "/v", "LocaleName")).group(1)
+        self.assertEqual(answers["locale"], locale)
+        # The name the Os module gives Windows, whatever the version.
+        self.assertEqual(answers["platform"], "win32")
         client.quit_after_hand_off(self, main)
 
 
