@@ -14,6 +14,9 @@ namespace velmora::webview2_double {
 
 using Microsoft::WRL::ComPtr;
 
+// What the runtime's objects answer once their web view is closed or their browser process has exited.
+inline const HRESULT invalid_state = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
 // An object of the double that implements `Primary` and answers QueryInterface for it, for each of
 // `Bases` (the interfaces Primary derives from) and for IUnknown. Counted as alive from construction
 // to the Release that drops its last reference.

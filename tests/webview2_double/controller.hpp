@@ -47,6 +47,9 @@ class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
 
  private:
+  // Once the browser process has exited, every call fails as the dead web view's do.
+  bool refused(const char* method) const { return view_ && view_->refused(method); }
+
   int number_;
   ComPtr<WebView> view_;
   HWND parent_ = nullptr;

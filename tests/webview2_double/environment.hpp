@@ -18,8 +18,15 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
                                                            EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
 
+  // Its browser process has exited: it makes no more controllers, and those still being made fail.
+  void browser_exited() { browser_gone_ = true; }
+  bool browser_gone() const { return browser_gone_; }
+
  private:
-  int last_view_ = 0;
+  // Views are numbered across every environment of the process, so that a test tells a window's new
+  // view from its dead one.
+  static int last_view_;
+  bool browser_gone_ = false;
 };
 
 }  // namespace velmora::webview2_double

@@ -1,6 +1,7 @@
 #include "tests/webview2_double/web_view.hpp"
 
 #include <map>
+#include <vector>
 
 #include "tests/webview2_double/environment.hpp"
 #include "tests/webview2_double/world.hpp"
@@ -42,6 +43,32 @@ WebView* WebView::find(int number) {
   return found == views().end() || found->second->closed_ ? nullptr : found->second;
 }
 
+bool WebView::refused(const char* method) const {
+  if (!browser_gone_) return false;
+  record({{"event", "dead_call"}, {"view", number_}, {"method", method}});
+  return true;
+}
+
+void WebView::browser_exited(Environment& environment) {
+  environment.browser_exited();
+  std::vector<ComPtr<WebView>> dying;
+  for (const auto& [number, view] : views()) {
+    if (view->environment_.Get() == &environment && !view->closed_) dying.emplace_back(view);
+  }
+  // Every view is dead before the first hears of it: what one window does on the news finds the others
+  // dead too.
+  for (const auto& view : dying) {
+    view->browser_gone_ = view->closed_ = true;
+    ++view->last_navigation_;
+  }
+  record({{"event", "browser_exited"}, {"views", dying.size()}});
+  for (const auto& view : dying) {
+    view->process_failed_.raise(
+        view.Get(), make_object<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED).Get());
+    view->close();
+  }
+}
+
 void WebView::close() {
   closed_ = true;
   content_loading_.clear();
@@ -51,16 +78,21 @@ void WebView::close() {
   resource_requested_.clear();
 }
 
-HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) { return settings_.CopyTo(settings); }
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+  return refused("get_Settings") ? invalid_state : settings_.CopyTo(settings);
+}
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
   if (uri == nullptr) return E_POINTER;
+  *uri = nullptr;
+  if (refused("get_Source")) return invalid_state;
   *uri = co_task_copy(source_);
   return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (uri == nullptr) return E_INVALIDARG;
+  if (refused("Navigate")) return invalid_state;
   record({{"event", "navigate"}, {"view", number_}, {"uri", narrow(uri)}});
   begin_navigation(uri);
   return S_OK;
@@ -68,6 +100,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 HRESULT WebView::NavigateToString(LPCWSTR html) {
   if (html == nullptr) return E_INVALIDARG;
+  if (refused("NavigateToString")) return invalid_state;
   record({{"event", "navigate_to_string"}, {"view", number_}, {"html", narrow(html)}});
   const UINT64 navigation = ++last_navigation_;
   dispatcher().post([self = ComPtr<WebView>(this), navigation] {
@@ -82,12 +115,14 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 }
 
 HRESULT WebView::Reload() {
+  if (refused("Reload")) return invalid_state;
   record({{"event", "reload"}, {"view", number_}, {"uri", narrow(source_.c_str())}});
   begin_navigation(source_);
   return S_OK;
 }
 
 HRESULT WebView::Stop() {
+  if (refused("Stop")) return invalid_state;
   record({{"event", "stop"}, {"view", number_}});
   ++last_navigation_;
   return S_OK;
@@ -158,6 +193,7 @@ void WebView::post_message(const std::wstring& source, const std::wstring& json,
 }
 
 void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return browser_exited(*environment_.Get());
   // The page is gone with its process; navigations under way end with it.
   ++last_navigation_;
   process_failed_.raise(this, make_object<ProcessFailedArgs>(kind).Get());
@@ -166,6 +202,7 @@ void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   if (script == nullptr) return E_INVALIDARG;
+  if (refused("AddScriptToExecuteOnDocumentCreated")) return invalid_state;
   const std::wstring id = std::to_wstring(++last_script_id_);
   scripts_.emplace_back(id, script);
   record({{"event", "add_script"}, {"view", number_}, {"id", narrow(id.c_str())}, {"script", narrow(script)}});
@@ -177,6 +214,7 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
 
 HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   if (id == nullptr) return E_INVALIDARG;
+  if (refused("RemoveScriptToExecuteOnDocumentCreated")) return invalid_state;
   std::erase_if(scripts_, [&](const auto& entry) { return entry.first == id; });
   record({{"event", "remove_script"}, {"view", number_}, {"id", narrow(id)}});
   return S_OK;
@@ -184,6 +222,7 @@ HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
 
 HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (script == nullptr) return E_INVALIDARG;
+  if (refused("ExecuteScript")) return invalid_state;
   record({{"event", "execute"}, {"view", number_}, {"script", narrow(script)}});
   if (handler != nullptr) {
     // Every script yields undefined here, which the runtime hands over as the JSON text null.
@@ -194,6 +233,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 
 HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_INVALIDARG;
+  if (refused("AddWebResourceRequestedFilter")) return invalid_state;
   filters_.emplace_back(uri, context);
   record({{"event", "filter"}, {"view", number_}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
   return S_OK;
@@ -201,17 +241,21 @@ HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBV
 
 HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_INVALIDARG;
+  if (refused("RemoveWebResourceRequestedFilter")) return invalid_state;
   std::erase_if(filters_, [&](const auto& entry) { return entry.first == uri && entry.second == context; });
   return S_OK;
 }
 
 HRESULT WebView::OpenDevToolsWindow() {
+  if (refused("OpenDevToolsWindow")) return invalid_state;
   record({{"event", "open_dev_tools"}, {"view", number_}});
   return S_OK;
 }
 
 HRESULT WebView::get_DocumentTitle(LPWSTR* title) {
   if (title == nullptr) return E_POINTER;
+  *title = nullptr;
+  if (refused("get_DocumentTitle")) return invalid_state;
   *title = co_task_copy(L"");
   return S_OK;
 }

@@ -29,9 +29,16 @@ class WebView final : public ComObject<ICoreWebView2> {
   // Raises WebResourceRequested when a filter covers the address and records the answer; true when
   // the backend answered.
   bool request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+  // A render process's failure raises ProcessFailed on this view; the browser process's exit raises it
+  // on every view of the environment, which are dead from then on (see browser_exited).
   void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   // The controller's Close: every handler is let go, and nothing is raised any more.
   void close();
+  // Whether the browser process this view ran in has exited.
+  bool browser_gone() const { return browser_gone_; }
+  // True, having recorded the call, when the view is dead with its browser process: then every method
+  // fails with `invalid_state`, as a closed web view's do.
+  bool refused(const char* method) const;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -39,38 +46,38 @@ class WebView final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
   HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
                                                EventRegistrationToken* token) override {
-    return content_loading_.add(handler, token);
+    return refused("add_ContentLoading") ? invalid_state : content_loading_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
-    return content_loading_.remove(token);
+    return refused("remove_ContentLoading") ? invalid_state : content_loading_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                     EventRegistrationToken* token) override {
-    return navigation_completed_.add(handler, token);
+    return refused("add_NavigationCompleted") ? invalid_state : navigation_completed_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
-    return navigation_completed_.remove(token);
+    return refused("remove_NavigationCompleted") ? invalid_state : navigation_completed_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override {
-    return process_failed_.add(handler, token);
+    return refused("add_ProcessFailed") ? invalid_state : process_failed_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
-    return process_failed_.remove(token);
+    return refused("remove_ProcessFailed") ? invalid_state : process_failed_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                    EventRegistrationToken* token) override {
-    return web_message_.add(handler, token);
+    return refused("add_WebMessageReceived") ? invalid_state : web_message_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
-    return web_message_.remove(token);
+    return refused("remove_WebMessageReceived") ? invalid_state : web_message_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
-    return resource_requested_.add(handler, token);
+    return refused("add_WebResourceRequested") ? invalid_state : resource_requested_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
-    return resource_requested_.remove(token);
+    return refused("remove_WebResourceRequested") ? invalid_state : resource_requested_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
@@ -149,11 +156,15 @@ class WebView final : public ComObject<ICoreWebView2> {
   void navigate_now(const std::wstring& uri, UINT64 navigation);
   void begin_navigation(std::wstring uri);
   bool filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
+  // The browser process of `environment` exits: every open view of it reports ProcessFailed with
+  // BROWSER_PROCESS_EXITED, then is closed, and the environment makes no more controllers.
+  static void browser_exited(Environment& environment);
 
   const int number_;
   ComPtr<Environment> environment_;
   ComPtr<Settings> settings_;
   bool closed_ = false;
+  bool browser_gone_ = false;
   std::wstring source_ = L"about:blank";
   UINT64 last_navigation_ = 0;
   int last_script_id_ = 0;
