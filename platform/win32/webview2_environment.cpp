@@ -20,8 +20,16 @@ tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environm
   auto loader = webview2_loader();
   if (!loader) return tl::unexpected(loader.error());
   auto made = std::make_shared<WebView2Environment>();
-  auto options = make_environment_options(to_wide(setup.browser_arguments), user_interface_language());
-  std::weak_ptr<WebView2Environment> weak = made;
+  made->data_folder_ = setup.data_folder;
+  made->browser_arguments_ = to_wide(setup.browser_arguments);
+  if (auto started = made->start(*loader); !started) return tl::unexpected(started.error());
+  current = made;
+  return made;
+}
+
+tl::expected<void, std::string> WebView2Environment::start(const WebView2Loader& loader) {
+  auto options = make_environment_options(browser_arguments_, user_interface_language());
+  std::weak_ptr<WebView2Environment> weak = weak_from_this();
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [weak](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         // Without its environment no window can show a page: the program cannot carry on.
@@ -30,11 +38,9 @@ tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environm
         if (auto self = weak.lock()) self->created(*environment);
         return S_OK;
       });
-  const HRESULT started =
-      loader->create_environment(nullptr, setup.data_folder.c_str(), options.Get(), handler.Get());
+  const HRESULT started = loader.create_environment(nullptr, data_folder_.c_str(), options.Get(), handler.Get());
   if (FAILED(started)) return tl::unexpected(cannot_create + system_error_text(static_cast<DWORD>(started)));
-  current = made;
-  return made;
+  return {};
 }
 
 void WebView2Environment::when_ready(std::function<void(ICoreWebView2Environment&)> ready) {
@@ -45,6 +51,15 @@ void WebView2Environment::when_ready(std::function<void(ICoreWebView2Environment
 void WebView2Environment::created(ICoreWebView2Environment& environment) {
   environment_ = &environment;
   for (auto& ready : std::exchange(waiting_, {})) ready(*environment_.Get());
+}
+
+void WebView2Environment::browser_exited(ICoreWebView2Environment& dead) {
+  // Another window heard of this exit first, and the new environment is on its way or here.
+  if (environment_.Get() != &dead) return;
+  environment_.Reset();
+  auto loader = webview2_loader();
+  if (!loader) fatal(cannot_create + loader.error());
+  if (auto started = start(*loader); !started) fatal(started.error());
 }
 
 }  // namespace velmora::platform::win32

@@ -3,6 +3,7 @@
 // scripts) is kept and handed over, in order, once the document scripts are in place.
 #include <shlwapi.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -51,10 +52,10 @@ constexpr COREWEBVIEW2_WEB_ERROR_STATUS network_errors[] = {
     COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED,
 };
 
-// Process failures that leave the page blank. A frame's process, the GPU process and the utility
-// processes are restarted by the runtime without the page's loss.
+// Process failures that leave the page blank while its web view lives on. A frame's process, the GPU
+// process and the utility processes are restarted by the runtime without the page's loss. The browser
+// process's exit takes the web view with it (see WebView2Host::browser_exited).
 constexpr COREWEBVIEW2_PROCESS_FAILED_KIND page_losses[] = {
-    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
     COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
     COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
 };
@@ -112,6 +113,8 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
   EventRegistrationToken message_token{}, loading_token{}, completed_token{}, failed_token{}, resource_token{};
   bool closed = false;
   std::size_t scripts_to_add = 0;
+  // Counts the web views made for the window, so that what an earlier one completes late is ignored.
+  unsigned generation = 0;
 
   // What the window asked before the web view was ready.
   std::optional<RECT> bounds;
@@ -119,10 +122,27 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
   std::optional<std::string> address;
   std::optional<std::string> html;
   std::vector<std::pair<std::string, std::function<void()>>> scripts;
+  // What runs the `done` of each script handed to the web view, until the page has evaluated it.
+  std::map<unsigned, std::function<void()>> running;
+  unsigned last_script = 0;
+  // What the web view was last asked to show, shown again by a new web view when the window asks for
+  // nothing else.
+  std::optional<std::string> shown_address;
+  std::optional<std::string> shown_html;
 
   bool ready() const { return view && scripts_to_add == 0; }
   std::string source() const;
+  // The script `id` is done with: evaluated, refused, or lost with its web view.
+  void finish(unsigned id);
 };
+
+void ViewState::finish(unsigned id) {
+  const auto found = running.find(id);
+  if (found == running.end()) return;
+  const std::function<void()> done = std::move(found->second);
+  running.erase(found);
+  done();
+}
 
 std::string ViewState::source() const {
   if (!view) return to_engine_address(address.value_or(blank_address));
@@ -155,6 +175,10 @@ class WebView2Host final : public WebViewHost {
   static void attach(ViewState& state, const Weak& weak, ICoreWebView2Controller& controller);
   static void connect_events(ViewState& state, const Weak& weak);
   static void add_document_scripts(ViewState& state, const Weak& weak);
+  // The browser process exited and took the web view with it: a new one is made in a new environment.
+  static void browser_exited(ViewState& state, const Weak& weak);
+  static void show_address(ViewState& state, const std::string& address);
+  static void show_html(ViewState& state, const std::string& html);
   // Hands over what waited for the web view, in the order the window asked.
   static void flush(ViewState& state);
   static void execute(ViewState& state, const std::string& script, std::function<void()> done);
@@ -197,9 +221,20 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
   if (!state || state->closed) return;
   state->engine = &engine;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [weak](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        if (FAILED(result) || controller == nullptr) fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", result));
+      [weak, asked = ComPtr<ICoreWebView2Environment>(&engine)](HRESULT result,
+                                                                ICoreWebView2Controller* controller) -> HRESULT {
         auto state = weak.lock();
+        if (FAILED(result) || controller == nullptr) {
+          // The browser process exited while the web view was being made: it is made in a new one.
+          const bool outlived = state && !state->closed && state->engine.Get() == asked.Get() &&
+                                !state->environment->current(*asked.Get());
+          if (outlived) {
+            state->engine.Reset();
+            state->environment->when_ready([weak](ICoreWebView2Environment& next) { make_controller(weak, next); });
+            return S_OK;
+          }
+          fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", result));
+        }
         // The window went while its web view was being made.
         if (!state || state->closed) return controller->Close();
         attach(*state, weak, *controller);
@@ -210,6 +245,7 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
 }
 
 void WebView2Host::attach(ViewState& state, const Weak& weak, ICoreWebView2Controller& controller) {
+  ++state.generation;
   state.controller = &controller;
   require(controller.get_CoreWebView2(&state.view), cannot_make_view, "get_CoreWebView2");
   ComPtr<ICoreWebView2Settings> settings;
@@ -287,11 +323,18 @@ void WebView2Host::connect_events(ViewState& state, const Weak& weak) {
           cannot_make_view, "add_NavigationCompleted");
   require(view.add_ProcessFailed(
               make_handler<ICoreWebView2ProcessFailedEventHandler>(
-                  [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                  [weak](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
                     auto state = weak.lock();
                     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                    if (!state || state->closed || !args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-                    if (listed(page_losses, kind)) state->events->on_page_event({PageEventKind::ProcessGone, {}});
+                    if (!state || state->closed || !args || sender != state->view.Get() ||
+                        FAILED(args->get_ProcessFailedKind(&kind))) {
+                      return S_OK;
+                    }
+                    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                      browser_exited(*state, weak);
+                    } else if (listed(page_losses, kind)) {
+                      state->events->on_page_event({PageEventKind::ProcessGone, {}});
+                    }
                     return S_OK;
                   })
                   .Get(),
@@ -319,10 +362,11 @@ void WebView2Host::add_document_scripts(ViewState& state, const Weak& weak) {
   // it runs every one of them.
   for (const std::string& script : scripts) {
     auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        [weak](HRESULT result, LPCWSTR) -> HRESULT {
-          require(result, cannot_inject, "AddScriptToExecuteOnDocumentCreated");
+        [weak, generation = state.generation](HRESULT result, LPCWSTR) -> HRESULT {
           auto state = weak.lock();
-          if (!state || state->closed) return S_OK;
+          // A web view that the browser process took with it before it was ready.
+          if (!state || state->closed || state->generation != generation || !state->view) return S_OK;
+          require(result, cannot_inject, "AddScriptToExecuteOnDocumentCreated");
           if (--state->scripts_to_add == 0) flush(*state);
           return S_OK;
         });
@@ -331,11 +375,44 @@ void WebView2Host::add_document_scripts(ViewState& state, const Weak& weak) {
   }
 }
 
+void WebView2Host::browser_exited(ViewState& state, const Weak& weak) {
+  // The runtime has closed the dead web view and dropped its handlers: it is only let go.
+  const ComPtr<ICoreWebView2Environment> dead = std::move(state.engine);
+  state.view.Reset();
+  state.controller.Reset();
+  state.scripts_to_add = 0;
+  // The scripts it was running are lost with it: done with, whether or not the runtime ever says so.
+  for (auto& [id, done] : std::exchange(state.running, {})) done();
+  // Unless the window asks for another page below, the new web view shows what the dead one did.
+  if (!state.address && !state.html) {
+    state.address = state.shown_address;
+    state.html = state.shown_html;
+  }
+  if (dead) state.environment->browser_exited(*dead.Get());
+  // The page is lost as with a render process's end: the window reloads it or shows its error page,
+  // by the same budget.
+  state.events->on_page_event({PageEventKind::ProcessGone, {}});
+  if (state.closed) return;
+  state.environment->when_ready([weak](ICoreWebView2Environment& engine) { make_controller(weak, engine); });
+}
+
+void WebView2Host::show_address(ViewState& state, const std::string& address) {
+  state.shown_address = address;
+  state.shown_html.reset();
+  state.view->Navigate(to_wide(to_engine_address(address)).c_str());
+}
+
+void WebView2Host::show_html(ViewState& state, const std::string& html) {
+  state.shown_html = html;
+  state.shown_address.reset();
+  state.view->NavigateToString(to_wide(html).c_str());
+}
+
 void WebView2Host::flush(ViewState& state) {
   if (state.html) {
-    state.view->NavigateToString(to_wide(*state.html).c_str());
+    show_html(state, *state.html);
   } else if (state.address) {
-    state.view->Navigate(to_wide(to_engine_address(*state.address)).c_str());
+    show_address(state, *state.address);
   }
   state.html.reset();
   state.address.reset();
@@ -367,7 +444,7 @@ void WebView2Host::navigate(const std::string& address) {
     state_->html.reset();
     return;
   }
-  state_->view->Navigate(to_wide(to_engine_address(address)).c_str());
+  show_address(*state_, address);
 }
 
 void WebView2Host::load_html(const std::string& html) {
@@ -376,7 +453,7 @@ void WebView2Host::load_html(const std::string& html) {
     state_->address.reset();
     return;
   }
-  state_->view->NavigateToString(to_wide(html).c_str());
+  show_html(*state_, html);
 }
 
 void WebView2Host::run_script(const std::string& script, std::function<void()> done) {
@@ -388,14 +465,16 @@ void WebView2Host::run_script(const std::string& script, std::function<void()> d
 }
 
 void WebView2Host::execute(ViewState& state, const std::string& script, std::function<void()> done) {
+  const unsigned id = ++state.last_script;
+  if (done) state.running.emplace(id, std::move(done));
   auto completed = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      [weak = state.weak_from_this(), done](HRESULT, LPCWSTR) -> HRESULT {
+      [weak = state.weak_from_this(), id](HRESULT, LPCWSTR) -> HRESULT {
         // Run or thrown, the script is done with; the window hears of it only while it is there.
-        if (auto state = weak.lock(); state && !state->closed && done) done();
+        if (auto state = weak.lock(); state && !state->closed) state->finish(id);
         return S_OK;
       });
   // Not taken, the script is dropped, which is done with too.
-  if (FAILED(state.view->ExecuteScript(to_wide(script).c_str(), completed.Get())) && done) done();
+  if (FAILED(state.view->ExecuteScript(to_wide(script).c_str(), completed.Get()))) state.finish(id);
 }
 
 Status WebView2Host::print() {

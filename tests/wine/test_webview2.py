@@ -90,6 +90,21 @@ class Client:
         self.wait_for(lambda: self.events("document", main) and self.events("document", splash), "both documents")
         return main, splash
 
+    def remade(self, exits):
+        """After `exits` exits of the browser process: main's and the splash's newest views, once each of
+        them has its document."""
+        def newest():
+            controllers = self.events("controller")
+            if len(controllers) < 2 * (exits + 1):
+                return None
+            titles = {e["parent_title"]: e["view"] for e in controllers}
+            return titles["Velmora"], titles["loading"]
+
+        main, splash = self.wait_for(newest, f"two web views made after {exits} browser exits")
+        self.wait_for(lambda: self.events("document", main) and self.events("document", splash),
+                      "the new views' documents")
+        return main, splash
+
     def close_window(self, title):
         subprocess.run(["wmctrl", "-c", title], check=False)
 
@@ -241,6 +256,62 @@ class WebView2Glue(unittest.TestCase):
         client.wait_for(lambda: len(client.events("navigate", main)) + len(client.events("reload", main)) > loads,
                         "main loaded again")
         client.wait_for(lambda: len(client.events("document", main)) >= 2, "main's page back")
+        client.quit_after_hand_off(self, main)
+
+    def test_after_the_browser_process_exits_each_window_gets_a_new_web_view_set_up_as_before(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.command(do="crash", view=main, kind="browser")
+        new_main, new_splash = client.remade(1)
+        self.assertEqual([e["views"] for e in client.events("browser_exited")], [2])
+        self.assertEqual(len(client.events("environment")), 2, "one new environment for both windows")
+        self.assertNotIn(new_main, (main, splash))
+        self.assertNotIn(new_splash, (main, splash))
+        for old, new in ((main, new_main), (splash, new_splash)):
+            # The same scripts in the same order, all of them in place before the new view's first document.
+            self.assertEqual([e["script"] for e in client.events("add_script", new)],
+                             [e["script"] for e in client.events("add_script", old)])
+            self.assertEqual(client.events("document", new)[0]["scripts"], len(client.events("add_script", old)))
+            self.assertEqual({e["name"]: e["value"] for e in client.events("setting", new)},
+                             {e["name"]: e["value"] for e in client.events("setting", old)})
+            self.assertEqual([(e["uri"], e["context"]) for e in client.events("filter", new)],
+                             [("https://appshell.localhost/*", 0)])
+            self.assertEqual(client.events("bounds", new)[-1]["rect"], client.events("bounds", old)[-1]["rect"])
+        self.assertEqual([e["argb"][0] for e in client.events("background", new_splash)], [0], "a transparent splash")
+        self.assertEqual(client.events("background", new_main), [])
+        self.assertEqual([e["uri"] for e in client.events("navigate", new_main)], [MAIN_ADDRESS])
+        self.assertEqual([e["uri"] for e in client.events("navigate", new_splash)], [SPLASH_ADDRESS])
+        self.assertEqual(client.events("response", new_splash)[0]["status"], 200)
+        # The bridge answers the new views' pages.
+        client.command(do="post", view=new_splash, source=SPLASH_ADDRESS,
+                       text=json.dumps({"cmd": "appshell", "callback": 51, "error": 52, "__appshellModule": "App",
+                                        "message": {"cmd": "getAppVersion"}}))
+        client.wait_for(lambda: client.replies(new_splash, 51), "the version's reply in the new splash")
+        self.assertEqual(client.events("dead_call"), [], "calls on the web views the browser process took with it")
+        client.quit_after_hand_off(self, new_main)
+
+    def test_a_browser_process_that_keeps_exiting_ends_at_the_error_page(self):
+        client = self.client()
+        main, splash = client.ready()
+        # Three reloads a minute for each window: the fourth exit within the minute shows the error page,
+        # and a fifth shows it again in the next new views, with no reload.
+        for exits in range(1, 6):
+            client.command(do="crash", view=main, kind="browser")
+            main, splash = client.remade(exits)
+            for view, address in ((main, MAIN_ADDRESS), (splash, SPLASH_ADDRESS)):
+                navigated = [e["uri"] for e in client.events("navigate", view)]
+                pages = [e["html"] for e in client.events("navigate_to_string", view)]
+                if exits <= 3:
+                    self.assertEqual((navigated, pages), ([address], []), f"exit {exits}")
+                else:
+                    self.assertEqual(navigated, [], f"exit {exits}")
+                    self.assertEqual(len(pages), 1, f"exit {exits}")
+                    self.assertIn('id="reload"', pages[0])
+            if exits > 3:
+                # The error page's button reloads the site's address, not the error page's own.
+                [page] = [e["html"] for e in client.events("navigate_to_string", main)]
+                self.assertIn(f'href="{MAIN_ADDRESS}"', page)
+        self.assertEqual(client.events("dead_call"), [], "calls on the web views the browser process took with it")
         client.quit_after_hand_off(self, main)
 
     def test_the_view_follows_its_window_minimized_restored_moved_and_focused(self):
