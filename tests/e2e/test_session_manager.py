@@ -9,6 +9,8 @@ from gi.repository import Gio, GLib
 
 from harness import WEBKIT_PROCESS, Client, child_processes, ended, wait_for
 from loopback_site import BIN, Site
+# The page that writes what the test sends into localStorage, and how long after its write the end comes.
+from test_signals import AFTER_WRITE, SCRIPT
 
 MANAGER_NAME = "org.gnome.SessionManager"
 MANAGER_PATH = "/org/gnome/SessionManager"
@@ -31,20 +33,6 @@ MANAGER_XML = """<node>
 
 # The identifier the client registers under.
 APP_ID = "com.velmora.zorv"
-
-# Writes the value a test sends into localStorage, reports what the storage then holds, and hands over
-# to main.
-SCRIPT = """
-(async () => {
-  const command = await nextCommand();
-  if (command.write !== null) localStorage.setItem('token', command.write);
-  await report(localStorage.getItem('token'));
-  await window.__APPSHELL__.invoke('close_splashscreen');
-})();
-"""
-
-# Well inside the half second in which WebKit gathers storage writes before it commits them to disk.
-AFTER_WRITE = 0.2
 
 
 def pump():
