@@ -80,7 +80,7 @@ void SessionManagerClient::on_signal(GDBusConnection*, const gchar*, const gchar
                                      const gchar* name, GVariant*, gpointer self) {
   auto* client = static_cast<SessionManagerClient*>(self);
   // Only what the manager says to this client, once it has been registered.
-  if (client->client_path_.empty() || client->client_path_ != path) return;
+  if (client->client_path_ != path) return;
   const std::string_view signal(name);
   if (signal == "QueryEndSession") {
     // The program keeps nothing that would make the user want to stay.

@@ -260,14 +260,18 @@ def child_processes(parent, name_prefix):
     return sorted(pids)
 
 
-def ended(pid):
-    """Whether a process is gone, or dead and waiting for whichever process adopted it to reap it."""
+def process_state(pid):
+    """The state letter /proc gives a process (R, S, T, Z, ...), or "gone"."""
     try:
         with open(f"/proc/{pid}/stat") as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
+            return f.read().rsplit(")", 1)[1].split()[0]
     except (OSError, IndexError):
-        return True
-    return state in ("Z", "X")
+        return "gone"
+
+
+def ended(pid):
+    """Whether a process is gone, or dead and waiting for whichever process adopted it to reap it."""
+    return process_state(pid) in ("gone", "Z", "X")
 
 
 # What a sanitizer or GLib writes when something went wrong; none of it may appear in a clean run.

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from harness import WEBKIT_PROCESS, Client, child_processes, ended, wait_for
+from harness import WEBKIT_PROCESS, Client, child_processes, ended, process_state, wait_for
 from loopback_site import BIN, Site
 
 # Writes the value a test sends into localStorage (nothing when it sends null), then reports what the
@@ -47,11 +47,8 @@ class TerminalClient(Client):
         self.closing = threading.Event()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        name = os.path.basename(binary)[:15]
-        # The program is whichever process the started one leaves the terminal's group to.
         try:
-            self.program = wait_for(lambda: next(iter(child_processes(self.proc.pid, name)), None),
-                                    what="the program under its guard")
+            self.program = program_under(self.proc.pid, name=os.path.basename(binary)[:15])
         except AssertionError:
             self.proc.kill()
             self.proc.wait()
@@ -155,10 +152,8 @@ class SignalTest(unittest.TestCase):
             os.write(terminal, keys)
             return wait_for(lambda: drain(terminal) or then(), what=f"{keys!r} typed")
 
-        name = os.path.basename(BIN)[:15]
-        guard = type_line(f"{BIN}\n".encode(), lambda: next(iter(child_processes(shell, name)), None))
-        program = wait_for(lambda: drain(terminal) or next(iter(child_processes(guard, name)), None),
-                           what="the program under its guard")
+        guard = type_line(f"{BIN}\n".encode(), lambda: next(iter(child_processes(shell, PROGRAM_NAME)), None))
+        program = program_under(guard, lambda: drain(terminal))
         self.addCleanup(lambda: ended(program) or os.kill(program, signal.SIGKILL))
         client = Client.__new__(Client)
         client.pid = lambda: program
@@ -169,6 +164,16 @@ class SignalTest(unittest.TestCase):
         type_line(b"\x03", lambda: all(ended(p) for p in both))
 
 
+# The program's name as /proc gives it, cut to 15 characters.
+PROGRAM_NAME = os.path.basename(BIN)[:15]
+
+
+def program_under(guard, meanwhile=lambda: None, name=PROGRAM_NAME):
+    """The program: whichever process the one started from the terminal leaves the terminal's group to."""
+    return wait_for(lambda: meanwhile() or next(iter(child_processes(guard, name)), None),
+                    what="the program under its guard")
+
+
 def drain(terminal):
     """Reads what is waiting on the terminal, as a terminal would, so that it never fills up."""
     while select.select([terminal], [], [], 0)[0]:
@@ -177,14 +182,6 @@ def drain(terminal):
                 return
         except OSError:
             return
-
-
-def process_state(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return "gone"
 
 
 if __name__ == "__main__":
