@@ -18,8 +18,48 @@ constexpr const char* module_key = "__appshellModule";
 constexpr const char* too_long = "message longer than the limit of {} bytes";
 constexpr const char* too_deep = "message nested deeper than {} levels";
 
-// Thrown from the parser's callback to stop at the first array or object past the nesting limit.
-struct TooDeep {};
+// Builds the value as the library's own parser does, and stops at the first array or object past the
+// nesting limit. A parse with a callback would do the same, but the library's callback parser looks back
+// over the enclosing container after every value, which makes a wide array of small values cost time
+// in the square of its length; this handler only counts, so a parse costs time in proportion to the text.
+class DepthBoundParser {
+ public:
+  using json = nlohmann::json;
+
+  explicit DepthBoundParser(json& result) : dom_(result) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(json::number_float_t value, const json::string_t& text) { return dom_.number_float(value, text); }
+  bool string(json::string_t& value) { return dom_.string(value); }
+  bool binary(json::binary_t& value) { return dom_.binary(value); }
+  bool key(json::string_t& value) { return dom_.key(value); }
+  bool start_object(std::size_t elements) { return opens() && dom_.start_object(elements); }
+  bool end_object() { return closes() && dom_.end_object(); }
+  bool start_array(std::size_t elements) { return opens() && dom_.start_array(elements); }
+  bool end_array() { return closes() && dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);  // throws the library's own exception
+  }
+
+ private:
+  // `depth_` counts the arrays and objects around the one that opens here.
+  bool opens() {
+    if (depth_ >= limits::max_nesting_depth) return false;
+    ++depth_;
+    return true;
+  }
+  bool closes() {
+    --depth_;
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int depth_ = 0;
+};
 
 tl::expected<std::uint64_t, std::string> read_id(const nlohmann::json& object, const char* key) {
   const auto it = object.find(key);
@@ -37,18 +77,13 @@ tl::expected<BridgeMessage, std::string> parse_message(std::string_view text) {
   if (text.size() > limits::max_message_bytes) return tl::unexpected(too_long_message());
   // The parser itself does not recurse, but everything that later writes or copies the value does:
   // nesting is cut off while parsing, before any of that can run.
-  const auto within_depth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                       event == nlohmann::json::parse_event_t::array_start;
-    // `depth` counts the arrays and objects around the one that opens here.
-    if (opens && depth >= limits::max_nesting_depth) throw TooDeep{};
-    return true;
-  };
   nlohmann::json object;
   try {
-    object = nlohmann::json::parse(text, within_depth);
-  } catch (const TooDeep&) {
-    return tl::unexpected(fmt::format(too_deep, limits::max_nesting_depth));
+    DepthBoundParser parser(object);
+    // The handler stops the parse only at the nesting limit; every other fault throws.
+    if (!nlohmann::json::sax_parse(text, &parser)) {
+      return tl::unexpected(fmt::format(too_deep, limits::max_nesting_depth));
+    }
   } catch (const nlohmann::json::exception& e) {
     // Syntax errors and numbers too large for a double (out_of_range) alike.
     // The parser's own words, without the library's exception tag, and with the page text they quote cut.
