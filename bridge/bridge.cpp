@@ -23,11 +23,15 @@ constexpr const char* plugin_not_found = "plugin {} not found";
 constexpr const char* too_many_requests = "too many requests in flight for this window";
 constexpr std::string_view dropped_refusals_kind = "dropped refusals";
 
-// The plug-in a "plugin:" command names: every "plugin:" removed, cut before the first "|".
+// The plug-in a "plugin:" command names: every "plugin:" removed, cut before the first "|". One pass
+// from the left, so that a command of a million "plugin:" costs no more than any other of its length.
 std::string plugin_name(std::string_view cmd) {
-  std::string name(cmd);
-  for (auto at = name.find(plugin_prefix); at != std::string::npos; at = name.find(plugin_prefix, at)) {
-    name.erase(at, plugin_prefix.size());
+  std::string name;
+  for (std::size_t at = 0; at < cmd.size();) {
+    const std::size_t found = cmd.find(plugin_prefix, at);
+    name.append(cmd.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
+    if (found == std::string_view::npos) break;
+    at = found + plugin_prefix.size();
   }
   return name.substr(0, name.find('|'));
 }
