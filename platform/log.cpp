@@ -49,6 +49,9 @@ void log_line(std::string_view kind, std::string_view line) {
   if (*left_out > 0) text += fmt::format(left_out_note, *left_out);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stderr);
+  // The C runtime of Windows buffers standard error when it is a pipe or a file: a line not flushed
+  // would be lost to a kill or a crash.
+  std::fflush(stderr);
 }
 
 }  // namespace velmora::platform

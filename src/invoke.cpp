@@ -16,6 +16,7 @@ constexpr const char* command_not_found = "command {} not found";
 
 void report(std::string_view message) {
   std::fprintf(stderr, "close_splashscreen: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
 }
 
 // Runs on the task pool. A failing step ends the task without an answer.
