@@ -77,16 +77,18 @@ void Bridge::coalesce_pointer_move(platform::Window& window) {
 
 void Bridge::route(platform::Window& window, const platform::PageSender& sender,
                    std::optional<std::string_view> text) {
+  // Access goes by the origin the engine gave the sending page, never by a reading of its address.
+  const PageAccess access =
+      page_access(context_.config.security.remote_access, window.label(), sender.origin, sender.url);
+  // A refused page is answered from the envelope alone: nothing of the rest of its message is built.
+  const bool refused = std::holds_alternative<RefusedPage>(access);
   tl::expected<BridgeMessage, std::string> message = tl::unexpected(too_long_message());
-  if (text) message = parse_message(*text);
+  if (text) message = refused ? parse_envelope(*text) : parse_message(*text);
   if (!message) {
     std::string script = console_error_script(fmt::format(json_error, message.error()));
     if (droppable_.admits(window, script.size())) window.run_script(std::move(script));
     return;
   }
-  // Access goes by the origin the engine gave the sending page, never by a reading of its address.
-  const PageAccess access =
-      page_access(context_.config.security.remote_access, window.label(), sender.origin, sender.url);
 
   if (message->cmd == initialized_cmd) {
     // No page-load hook is registered: the notice is read and dropped, whoever sent it.

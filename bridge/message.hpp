@@ -27,6 +27,12 @@ struct BridgeMessage {
 // Reads a posted text; the error is a description of the fault for the page's console.
 tl::expected<BridgeMessage, std::string> parse_message(std::string_view text);
 
+// Reads a posted text as parse_message does, to the same envelope or the same error, but keeps nothing
+// of the payload: for a page whose requests are refused, which are answered from the envelope alone. It
+// allocates nothing for the rest of the text, so that a refused page's message costs about what reading a
+// string of its length does, whatever its shape.
+tl::expected<BridgeMessage, std::string> parse_envelope(std::string_view text);
+
 // The description of a text longer than a message may be.
 std::string too_long_message();
 

@@ -9,7 +9,8 @@
 // success or error callback with a JSON value (at most one, and only in the sending page), the console
 // error of an unreadable message, or the event and window-list scripts of the Event and Window modules.
 // Every readable request is answered once, unless the page that sent it is gone by then. The bridge's
-// JSON writer gives, for every readable message, the same text as the JSON library's.
+// JSON writer gives, for every readable message, the same text as the JSON library's. Reading only a
+// message's envelope, as for a refused page, gives the same envelope or the same error as reading it whole.
 // A page on an unlisted host gets its refusal and nothing else happens. A third-party page in a window
 // the site created never receives an event or listener script, whatever the message.
 #include <cstddef>
@@ -207,12 +208,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     post_from(sender, text);
     post_from(sender, emit);
   }
-  // The bridge's own writer gives the JSON library's text for every value a page can send.
   for (const std::string_view message : {text, std::string_view(emit)}) {
-    if (auto read = velmora::bridge::parse_message(message)) {
-      require(velmora::bridge::json_text(read->payload) ==
-              read->payload.dump(-1, ' ', false, json::error_handler_t::replace));
+    auto read = velmora::bridge::parse_message(message);
+    // A refused page is answered from the envelope alone: reading only that gives the same envelope or
+    // the same error as reading the whole message.
+    const auto envelope = velmora::bridge::parse_envelope(message);
+    require(read.has_value() == envelope.has_value());
+    if (!read) {
+      require(read.error() == envelope.error());
+      continue;
     }
+    require(read->cmd == envelope->cmd && read->callback == envelope->callback && read->error == envelope->error &&
+            read->module == envelope->module && envelope->payload.empty());
+    // The bridge's own writer gives the JSON library's text for every value a page can send.
+    require(velmora::bridge::json_text(read->payload) ==
+            read->payload.dump(-1, ' ', false, json::error_handler_t::replace));
   }
   return 0;
 }
