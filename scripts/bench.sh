@@ -2,6 +2,8 @@
 # Installs what is missing, builds the benchmarks (Release, in build-bench/ or $BUILD_DIR) and runs them
 # all, each printing its figures and their ratio against a floor measured in the same run:
 #   local_scheme_bench   the local page scheme against Brotli alone and a plain copy (Google Benchmark)
+#   message_bench        reading a bridge message per megabyte at 1, 4 and 16 MB, for each shape a page
+#                        can choose, against a plain string of the same size (Google Benchmark)
 #   cold_start.py        start-up until the splash page has loaded, against a raw WebKitGTK window
 #   round_trip.py        page -> shell -> page round trips through the bridge, against a raw exchange
 #   memory.py            PSS of the process tree at start-up and steady state, against raw windows
@@ -18,11 +20,13 @@ scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON >/dev/null
-cmake --build "$build_dir" --target local_scheme_bench velmora_start raw_webkit_start velmora_round_trip \
+cmake --build "$build_dir" --target local_scheme_bench message_bench velmora_start raw_webkit_start velmora_round_trip \
   raw_webkit_round_trip raw_webkit_memory velmora_fanout velmora_reply_delivery
 
 echo "== local page scheme"
 "$build_dir/bench/local_scheme_bench"
+echo "== reading a bridge message, per megabyte"
+"$build_dir/bench/message_bench"
 echo "== cold start"
 tests/with_display.sh /usr/bin/python3 bench/cold_start.py "$build_dir/bench" $runs
 echo "== bridge round trip"

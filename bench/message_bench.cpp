@@ -1,0 +1,170 @@
+// The cost of reading a bridge message per megabyte, for every shape of message a page can choose, at
+// 1, 4 and 16 MB. Reading is the one step of handling a message whose cost grows with its size: a page the
+// bridge serves has its whole message read, a refused page only its envelope. Printed for each reading and
+// shape: its CPU time per megabyte at each size, the spread across sizes (the largest over the smallest:
+// time in proportion to the size gives 1), and its cost against a plain string of the same size read in
+// the same way in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bridge/message.hpp"
+
+namespace {
+
+constexpr std::size_t mib = std::size_t{1} << 20;
+constexpr std::size_t sizes_mib[] = {1, 4, 16};
+// The nesting the message object and the padding array add around each nest of the deep shape.
+constexpr int enclosing_levels = 2;
+constexpr int deep_levels = 512 - 1 - enclosing_levels;
+
+constexpr std::string_view head = R"({"cmd":"appshell","callback":1,"error":2,"pad":)";
+constexpr std::string_view tail = "}";
+
+// Repeats `item`, separated by commas, inside `open` and `close` until the message is about `bytes` long.
+std::string repeated(std::size_t bytes, std::string_view open, const std::function<std::string(std::size_t)>& item,
+                     std::string_view close) {
+  std::string text(head);
+  text += open;
+  for (std::size_t i = 0; text.size() < bytes; ++i) {
+    if (i > 0) text += ',';
+    text += item(i);
+  }
+  text += close;
+  text += tail;
+  return text;
+}
+
+std::string string_of(std::size_t bytes, std::string_view unit) {
+  std::string text(head);
+  text += '"';
+  while (text.size() < bytes) text += unit;
+  text += '"';
+  text += tail;
+  return text;
+}
+
+struct Shape {
+  const char* name;
+  std::function<std::string(std::size_t)> make;
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = {
+      {"plain_string", [](std::size_t n) { return string_of(n, "x"); }},
+      {"escaped_string", [](std::size_t n) { return string_of(n, R"(\"\\\n\u00e9\t)"); }},
+      {"wide_empty_objects", [](std::size_t n) { return repeated(n, "[", [](std::size_t) { return "{}"; }, "]"); }},
+      {"wide_empty_arrays", [](std::size_t n) { return repeated(n, "[", [](std::size_t) { return "[]"; }, "]"); }},
+      {"many_keys",
+       [](std::size_t n) {
+         return repeated(n, "{", [](std::size_t i) { return "\"k" + std::to_string(i) + "\":0"; }, "}");
+       }},
+      {"deep_nesting",
+       [](std::size_t n) {
+         const std::string nest = std::string(deep_levels, '[') + std::string(deep_levels, ']');
+         return repeated(n, "[", [&nest](std::size_t) { return nest; }, "]");
+       }},
+      {"small_numbers",
+       [](std::size_t n) { return repeated(n, "[", [](std::size_t i) { return std::to_string(i % 1000); }, "]"); }},
+  };
+  return all;
+}
+
+struct Reading {
+  const char* name;
+  tl::expected<velmora::bridge::BridgeMessage, std::string> (*read)(std::string_view);
+};
+
+const Reading readings[] = {
+    {"whole", velmora::bridge::parse_message},
+    {"envelope", velmora::bridge::parse_envelope},
+};
+
+std::string benchmark_name(const Reading& reading, const Shape& shape, std::size_t size) {
+  return std::string(reading.name) + "/" + shape.name + "/" + std::to_string(size) + "MB";
+}
+
+// Keeps each benchmark's mean CPU time per iteration: on a machine shared with other work, CPU time
+// varies far less than wall time.
+class PerMegabyteReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto& [total, count] = times_[run.benchmark_name()];
+      total += run.GetAdjustedCPUTime();
+      ++count;
+    }
+  }
+
+  // Mean CPU time in nanoseconds per iteration; zero when the benchmark did not run.
+  double mean(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
+  }
+
+ private:
+  std::map<std::string, std::pair<double, int>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, double> megabytes;
+  for (const auto& shape : shapes()) {
+    for (const std::size_t size : sizes_mib) {
+      auto text = std::make_shared<const std::string>(shape.make(size * mib));
+      for (const auto& reading : readings) {
+        const std::string name = benchmark_name(reading, shape, size);
+        if (!reading.read(*text)) {
+          std::fprintf(stderr, "%s is not a readable message\n", name.c_str());
+          return 1;
+        }
+        megabytes[name] = static_cast<double>(text->size()) / static_cast<double>(mib);
+        benchmark::RegisterBenchmark(name.c_str(), [text, read = reading.read](benchmark::State& state) {
+          for (auto _ : state) {
+            auto message = read(*text);
+            benchmark::DoNotOptimize(message);
+          }
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+        })->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PerMegabyteReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  // The reporter keeps milliseconds, the unit every benchmark here reports in.
+  const auto per_megabyte = [&](const Reading& reading, const Shape& shape, std::size_t size) {
+    const std::string name = benchmark_name(reading, shape, size);
+    return reporter.mean(name) / megabytes[name];
+  };
+  const Shape& plain = shapes().front();
+  for (const auto& reading : readings) {
+    std::printf("\n%-8s CPU ms per MB %6s %8s %8s   spread   vs plain string\n", reading.name, "1 MB", "4 MB",
+                "16 MB");
+    for (const auto& shape : shapes()) {
+      std::vector<double> costs;
+      double worst_against_plain = 0;
+      for (const std::size_t size : sizes_mib) {
+        costs.push_back(per_megabyte(reading, shape, size));
+        const double floor = per_megabyte(reading, plain, size);
+        if (floor > 0) worst_against_plain = std::max(worst_against_plain, costs.back() / floor);
+      }
+      const auto [low, high] = std::minmax_element(costs.begin(), costs.end());
+      if (*low <= 0) continue;
+      std::printf("  %-20s %8.2f %8.2f %8.2f   %5.2fx   %6.2fx\n", shape.name, costs[0], costs[1], costs[2],
+                  *high / *low, worst_against_plain);
+    }
+  }
+  return 0;
+}
