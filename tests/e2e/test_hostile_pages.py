@@ -81,6 +81,29 @@ class HostilePagesTest(unittest.TestCase):
         self.assertLess(result["answeredMs"], 2000)
         self.peak_rss("100 MB message")
 
+    def test_a_wide_message_holds_the_client_no_longer_than_a_plain_one_of_its_size(self):
+        # 300 000 empty objects in one array, and a string of the same length: each is posted, then the
+        # site asks for the version and times the answer. The plain string's time is the measure.
+        result = self.ok("""(async () => {
+          const head = '{"cmd":"appshell","callback":1,"error":2,"pad":';
+          const wide = head + '[' + new Array(300000).fill('{}').join(',') + ']}';
+          const plain = head + '"' + 'x'.repeat(wide.length - head.length - 3) + '"}';
+          const answeredAfter = async (text) => {
+            ipc.postMessage(text);
+            const start = performance.now();
+            await __APPSHELL__.app.getVersion();
+            return performance.now() - start;
+          };
+          const plainMs = Math.max(await answeredAfter(plain), await answeredAfter(plain));
+          const wideMs = await answeredAfter(wide);
+          return { plainMs, wideMs, sizes: [plain.length, wide.length] };
+        })()""", timeout=120)
+        print(f"\nanswer after {result['sizes'][1]} bytes of empty objects: {result['wideMs']:.0f} ms, "
+              f"after a plain string of that size: {result['plainMs']:.0f} ms")
+        self.assertEqual(result["sizes"][0], result["sizes"][1])
+        self.assertLess(result["wideMs"], 10 * result["plainMs"] + 500, result)
+        self.assertTrue(self.client.running())
+
     def test_a_refused_page_that_grows_its_address_gets_short_refusals_or_none(self):
         # For each length the test sends, the page grows its address, sends 1000 requests, then one more
         # from a short address, which is answered after every earlier request that reached the shell.
