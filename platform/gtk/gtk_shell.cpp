@@ -9,9 +9,10 @@
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/memory_reuse.hpp"
 #include "platform/gtk/os_info.hpp"
-#include "platform/gtk/startup_bounds.hpp"
+#include "platform/gtk/startup_waits.hpp"
 #include "platform/gtk/store_repair.hpp"
 #include "platform/gtk/web_window.hpp"
+#include "platform/gtk/x11_quirks.hpp"
 #include "platform/local_response.hpp"
 #include "platform/note.hpp"
 

@@ -1,7 +1,16 @@
 // The window system's quirks that the GTK backend works around, each in one place: what it works
 // around, where it was seen, and when it can go. Off X11 each of them gives way to GDK's own answer.
-#include <optional>
+#include "platform/gtk/x11_quirks.hpp"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "platform/gtk/web_window.hpp"
 #include "platform/gtk/x11_headers.hpp"
@@ -9,6 +18,8 @@
 namespace velmora::platform::gtk {
 
 namespace {
+
+constexpr const char* silent_display_text = "the display {} does not answer (waited {} s)";
 
 // How long a shown window may stay withdrawn before it is mapped again.
 constexpr guint remap_check_ms = 300;
@@ -116,6 +127,33 @@ std::optional<std::pair<int, int>> WebWindow::release_pointer() {
   gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
   gdk_seat_ungrab(seat);
   return std::make_pair(root_x, root_y);
+}
+
+std::optional<std::string> silent_display(std::chrono::milliseconds wait) {
+  const char* backends = std::getenv("GDK_BACKEND");
+  if (backends && *backends && std::string_view(backends).find("x11") == std::string_view::npos &&
+      std::string_view(backends) != "*") {
+    return std::nullopt;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return std::nullopt;
+  // Xlib has no time limit of its own: a thread opens the display while this one waits. A thread that
+  // never comes back is left behind, and the process ends soon after.
+  struct Opening {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+  };
+  auto opening = std::make_shared<Opening>();
+  std::thread([opening] {
+    if (Display* connection = XOpenDisplay(nullptr)) XCloseDisplay(connection);
+    std::lock_guard lock(opening->mutex);
+    opening->done = true;
+    opening->answered.notify_all();
+  }).detach();
+  std::unique_lock lock(opening->mutex);
+  if (opening->answered.wait_for(lock, wait, [&] { return opening->done; })) return std::nullopt;
+  return fmt::format(silent_display_text, display, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
 }
 
 }  // namespace velmora::platform::gtk

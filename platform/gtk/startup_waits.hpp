@@ -1,12 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
-#include <string>
 
 namespace velmora::platform::gtk {
 
-// How long start-up waits for the session bus and for the display before it gives up on them. A bus
+// How long start-up waits for the session bus and for the display before it gives up on them (the
+// display's wait is in x11_quirks.hpp, with the other work-arounds of the window system). A bus
 // or an X server on the same machine answers within milliseconds even on a loaded machine; one that
 // has not answered in seconds has hung.
 constexpr std::chrono::seconds session_bus_wait{5};
@@ -19,10 +18,5 @@ constexpr std::chrono::seconds display_wait{10};
 // process and the WebKit processes it starts. Main thread, before GTK starts.
 enum class SessionBus { Answers, Absent, Silent };
 SessionBus reach_session_bus(std::chrono::milliseconds wait);
-
-// When GDK is to open an X display: why the display named by DISPLAY did not answer within `wait`.
-// Nothing when it answered, when it refused at once (GDK then reports it or tries Wayland) or when X11
-// is not in question. Main thread, before GTK starts.
-std::optional<std::string> silent_display(std::chrono::milliseconds wait);
 
 }  // namespace velmora::platform::gtk

@@ -1,17 +1,11 @@
-#include "platform/gtk/startup_bounds.hpp"
+#include "platform/gtk/startup_waits.hpp"
 
-#include <X11/Xlib.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <string_view>
-#include <thread>
-
-#include <fmt/format.h>
+#include <string>
 
 #include "platform/gtk/gobject_ptr.hpp"
 
@@ -25,7 +19,6 @@ constexpr const char* no_bus_address = "disabled:";
 // Where the user's session bus listens when the session does not name it.
 constexpr const char* runtime_bus_name = "bus";
 constexpr const char* runtime_bus_prefix = "unix:path=";
-constexpr const char* silent_display_text = "the display {} does not answer (waited {} s)";
 
 // The outcome of a private connection to the bus, shared with GLib's callback, which may come after the
 // wait has ended.
@@ -104,33 +97,6 @@ SessionBus reach_session_bus(std::chrono::milliseconds wait) {
   if (attempt->done) return SessionBus::Absent;
   disable_session_bus();
   return SessionBus::Silent;
-}
-
-std::optional<std::string> silent_display(std::chrono::milliseconds wait) {
-  const char* backends = std::getenv("GDK_BACKEND");
-  if (backends && *backends && std::string_view(backends).find("x11") == std::string_view::npos &&
-      std::string_view(backends) != "*") {
-    return std::nullopt;
-  }
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return std::nullopt;
-  // Xlib has no time limit of its own: a thread opens the display while this one waits. A thread that
-  // never comes back is left behind, and the process ends soon after.
-  struct Opening {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-  };
-  auto opening = std::make_shared<Opening>();
-  std::thread([opening] {
-    if (Display* connection = XOpenDisplay(nullptr)) XCloseDisplay(connection);
-    std::lock_guard lock(opening->mutex);
-    opening->done = true;
-    opening->answered.notify_all();
-  }).detach();
-  std::unique_lock lock(opening->mutex);
-  if (opening->answered.wait_for(lock, wait, [&] { return opening->done; })) return std::nullopt;
-  return fmt::format(silent_display_text, display, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
 }
 
 }  // namespace velmora::platform::gtk
