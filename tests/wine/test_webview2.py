@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -43,8 +44,17 @@ class Client:
                            VELMORA_WEBVIEW2_DOUBLE_LOG=wine_path(self.log),
                            VELMORA_WEBVIEW2_DOUBLE_COMMANDS=wine_path(self.commands))
         environment.update(env or {})
+        self.environment = environment
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "velmora.exe")], env=environment,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # Standard error is read as it comes, so that a test can see a line while the program runs.
+        self.stderr_lines = []
+        self.reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.reader.start()
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.stderr_lines.append(line)
 
     def events(self, kind=None, view=None):
         try:
@@ -61,6 +71,10 @@ class Client:
             if found:
                 return found
             if self.proc.poll() is not None:
+                # What the program did just before it ended is in the record.
+                found = predicate()
+                if found:
+                    return found
                 break
             time.sleep(0.1)
         raise AssertionError(f"{what}: not seen; the double recorded:\n" +
@@ -115,22 +129,38 @@ class Client:
 
     def wait(self, timeout=30.0):
         try:
-            _, stderr = self.proc.communicate(timeout=timeout)
+            self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            _, stderr = self.proc.communicate()
+            self.stop()
             raise AssertionError("velmora.exe did not end")
-        self.stderr = stderr
+        # Wine's own processes may hold the pipe open a while after the program has gone.
+        self.reader.join(timeout=10)
+        self.stderr = "".join(self.stderr_lines)
         return self.proc.returncode
 
     def verdict(self):
         verdicts = self.events("verdict")
         return verdicts[-1]["leaked"] if verdicts else None
 
-    def cleanup(self):
+    def stop(self):
+        """Ends the program: asked first, killed after a bound."""
         if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(timeout=10)
+
+    def cleanup(self):
+        self.stop()
+        # Every process of the prefix goes with the test: Wine's own services and anything the program
+        # left behind.
+        subprocess.run(["wineserver", "-k"], env=self.environment, capture_output=True, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.environment, capture_output=True, timeout=30)
+        self.reader.join(timeout=10)
+        if not self.reader.is_alive():
+            self.proc.stderr.close()
         if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
 
     def hand_off(self, main):
@@ -337,6 +367,61 @@ class WebView2Glue(unittest.TestCase):
         moved = len(client.events("parent_moved", main))
         subprocess.run(["xdotool", "windowmove", window, "140", "90"], check=True)
         client.wait_for(lambda: len(client.events("parent_moved", main)) > moved, "the view told that main moved")
+        client.quit_after_hand_off(self, main)
+
+    def answered_after(self, client, view, message, request, callback, bound):
+        """Seconds from a page's `message` to the answer of the site's `request` that follows it, once
+        both are handed to the program at once; None when no answer came within `bound` seconds."""
+        # One write: the double raises both in one turn of the loop, so the request waits for the message.
+        with open(client.commands, "a") as out:
+            out.write(json.dumps({"do": "post", "view": view, "source": "https://evil.example/",
+                                  "text": message}) + "\n")
+            out.write(json.dumps({"do": "post", "view": view, "source": MAIN_ADDRESS, "text": request}) + "\n")
+            began = time.monotonic()
+        while time.monotonic() - began <= bound:
+            if client.replies(view, callback) or client.replies(view, callback + 1):
+                return time.monotonic() - began
+            self.assertIsNone(client.proc.poll(), "velmora.exe ended")
+            time.sleep(0.05)
+        return None
+
+    def test_a_wide_message_holds_up_the_next_request_no_longer_than_a_plain_one(self):
+        client = self.client()
+        main, _ = client.ready()
+        head = '{"cmd":"appshell","callback":1,"error":2,"pad":'
+        count = 300_000
+        # 300 000 empty objects, and one string of the same length.
+        wide = head + "[" + ",".join(["{}"] * count) + "]}"
+        plain = head + '"' + "x" * (3 * count - 1) + '"}'
+        self.assertEqual(len(wide), len(plain))
+
+        def request(callback):
+            return json.dumps({"cmd": "appshell", "callback": callback, "error": callback + 1,
+                               "__appshellModule": "App", "message": {"cmd": "getAppVersion"}})
+
+        after_plain = self.answered_after(client, main, plain, request(71), 71, 60)
+        self.assertIsNotNone(after_plain, "the request after a plain message was not answered")
+        bound = 10 * after_plain + 0.5
+        after_wide = self.answered_after(client, main, wide, request(81), 81, bound)
+        print(f"answered {after_plain:.2f} s after a plain message, "
+              f"{'not within the bound' if after_wide is None else f'{after_wide:.2f} s'} after a wide one",
+              file=sys.stderr)
+        self.assertIsNotNone(after_wide, f"the request after {count} empty objects was not answered within "
+                                         f"{bound:.1f} s (10 x {after_plain:.2f} s after a plain message + 0.5 s)")
+        client.quit_after_hand_off(self, main)
+
+    def test_a_line_reaches_standard_error_while_the_program_runs(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.command(do="request", view=splash, uri="https://appshell.localhost/no/such/page", context="document")
+        client.wait_for(lambda: [e for e in client.events("response", splash) if e["status"] == 404], "the miss")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not any("no/such/page" in line for line in client.stderr_lines):
+            time.sleep(0.1)
+        self.assertIsNone(client.proc.poll(), "the program ended before the line was looked for")
+        self.assertTrue([line for line in client.stderr_lines if "no/such/page" in line],
+                        "the line for the missed page had not reached standard error 10 s after the miss; it "
+                        "had: " + "".join(client.stderr_lines))
         client.quit_after_hand_off(self, main)
 
     def test_without_the_runtime_the_program_stops_with_one_line(self):
