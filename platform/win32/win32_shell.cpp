@@ -10,7 +10,9 @@
 
 #include "base/page_text.hpp"
 #include "config/url.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/local_response.hpp"
+#include "platform/win32/data_folder_check.hpp"
 #include "platform/win32/os_info.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/web_window.hpp"
@@ -38,7 +40,8 @@ std::string start_address_for(const std::string& url) {
   return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
 }
 
-// The user's local application-data folder with the application identifier, created when missing.
+// The user's local application-data folder with the application identifier, created when missing and
+// checked for what the web views need of it.
 tl::expected<std::wstring, std::string> data_folder_for(const std::string& identifier) {
   wchar_t* known = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &known)) || !known) {
@@ -48,10 +51,7 @@ tl::expected<std::wstring, std::string> data_folder_for(const std::string& ident
   std::wstring folder = known;
   CoTaskMemFree(known);
   folder += L"\\" + to_wide(identifier);
-  const int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS && created != ERROR_FILE_EXISTS) {
-    return tl::unexpected("cannot create " + to_utf8(folder) + ": " + system_error_text(static_cast<DWORD>(created)));
-  }
+  if (auto failure = data_folder_failure(folder)) return tl::unexpected(std::move(*failure));
   return folder;
 }
 
@@ -97,6 +97,7 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   auto folder = data_folder_for(context.config.identifier);
   if (!folder) return stop(tl::unexpected(folder.error()));
   data_folder_ = std::move(*folder);
+  watch_free_space();
   if (tray) {
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
     if (!created) return stop(tl::unexpected(created.error()));
@@ -109,6 +110,12 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   client.on_setup();
   run_loop();
   return stop(exit_status_);
+}
+
+void Win32Shell::watch_free_space() {
+  if (check_free_space(data_folder_)) return;
+  queue_.post_after(static_cast<unsigned>(std::chrono::milliseconds(low_space_interval).count()),
+                    [this] { watch_free_space(); });
 }
 
 void Win32Shell::run_loop() {

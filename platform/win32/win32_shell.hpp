@@ -47,6 +47,10 @@ class Win32Shell final : public ShellBackend {
 
  private:
   tl::expected<std::shared_ptr<WebWindow>, std::string> build_window(const config::WindowConfig& record);
+  // Main thread: says once when the data folder's disk is short of space, checking again every
+  // `low_space_interval` until it is: the runtime tells the program nothing when a write of the site's
+  // storage fails. The checks end with the queue.
+  void watch_free_space();
   // Main thread: runs the loop until WM_QUIT.
   void run_loop();
   // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order

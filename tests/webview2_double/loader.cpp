@@ -21,6 +21,24 @@ bool& network_state() {
 }
 
 bool runtime_installed() { return environment_value(no_runtime_variable).empty(); }
+
+// Why the browser cannot keep its data in `folder`, as a failure code; S_OK when it can. WebView2.idl
+// 8449-8450: creation fails where the process may not make the user data folder. The documentation
+// names no code and no step: the double fails the environment itself, later, in its completion, with
+// the system's code for what went wrong.
+HRESULT data_folder_refusal(const std::wstring& folder) {
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return HRESULT_FROM_WIN32(GetLastError());
+  }
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+  const std::wstring probe = folder + L"\\.double-write-check";
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+  CloseHandle(file);
+  return S_OK;
+}
 }  // namespace
 
 Dispatcher& dispatcher() {
@@ -66,6 +84,13 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   record(line);
   // Commands written before the program started (the network already down) hold from the first navigation.
   run_new_commands();
+  const std::wstring data_folder = user_data_folder ? user_data_folder : L"";
+  if (const HRESULT refusal = data_folder.empty() ? S_OK : data_folder_refusal(data_folder); FAILED(refusal)) {
+    record({{"event", "environment_failed"}, {"code", static_cast<long>(refusal)}});
+    dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler),
+                       refusal] { handler->Invoke(refusal, nullptr); });
+    return S_OK;
+  }
   auto environment = make_object<Environment>();
   dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler), environment] { handler->Invoke(S_OK, environment.Get()); });
   return S_OK;

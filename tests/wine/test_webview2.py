@@ -5,6 +5,7 @@ what the program asks of the web views and plays what pages and the network do.
 
     test_webview2.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
 """
+import getpass
 import json
 import os
 import shutil
@@ -181,6 +182,31 @@ class Client:
             time.sleep(0.5)
         test.assertEqual(self.wait(), 0)
         test.assertEqual(self.verdict(), [], "objects the double handed out and the program never released")
+
+
+def data_folder():
+    """The program's data folder in the Wine prefix, as the build machine sees it: the local
+    application-data folder Wine gives the user, with the application identifier."""
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(), "AppData", "Local",
+                        "com.velmora.zorv")
+
+
+def run_quietly(*command):
+    subprocess.run(command, check=True, capture_output=True, timeout=60)
+
+
+# What stands in the data folder's place, how it is made and unmade, and what the program does then:
+# its exit status and what its one line says.
+DATA_FOLDER_CASES = [
+    ("a file in its place", lambda f: open(f, "w").close(), None, 101, "is a file, not a folder"),
+    # Root writes into any folder whatever its mode, but not into one marked immutable.
+    ("a folder that cannot be written",
+     lambda f: (os.mkdir(f), run_quietly("chattr", "+i", f) if os.geteuid() == 0 else os.chmod(f, 0o555)),
+     lambda f: run_quietly("chattr", "-i", f) if os.geteuid() == 0 else os.chmod(f, 0o755), 101, "cannot be written"),
+    ("a disk nearly full",
+     lambda f: (os.mkdir(f), run_quietly("mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", f)),
+     lambda f: run_quietly("umount", f), 0, "MiB free, less than 64 MiB"),
+]
 
 
 class WebView2Glue(unittest.TestCase):
@@ -423,6 +449,47 @@ class WebView2Glue(unittest.TestCase):
                         "the line for the missed page had not reached standard error 10 s after the miss; it "
                         "had: " + "".join(client.stderr_lines))
         client.quit_after_hand_off(self, main)
+
+    def test_a_data_folder_it_cannot_keep_data_in_is_one_line_naming_it(self):
+        if not os.path.exists(os.path.join(os.environ["WINEPREFIX"], "system.reg")):
+            run_quietly("wineboot", "-i")
+        folder = data_folder()
+        os.makedirs(os.path.dirname(folder), exist_ok=True)
+        for name, make, unmake, status, says in DATA_FOLDER_CASES:
+            with self.subTest(name):
+                if name == "a disk nearly full" and os.geteuid() != 0:
+                    self.skipTest("mounting a small file system wants root")
+                # The prefix's own data folder is set aside for the case and put back after it.
+                aside = folder + ".set-aside"
+                if os.path.lexists(folder):
+                    os.rename(folder, aside)
+                try:
+                    make(folder)
+                    client = Client()
+                    try:
+                        if status == 0:
+                            main, _ = client.ready()
+                            # Said while the program runs, and it runs on.
+                            client.wait_for(lambda: [l for l in client.stderr_lines if says in l], "the note")
+                            client.quit_after_hand_off(self, main)
+                        else:
+                            self.assertEqual(client.wait(), status)
+                            self.assertEqual(client.events("controller"), [])
+                    finally:
+                        client.cleanup()
+                    lines = [line for line in client.stderr_lines if line.strip()]
+                    self.assertEqual(len(lines), 1, "".join(lines))
+                    self.assertIn("com.velmora.zorv", lines[0])
+                    self.assertIn(says, lines[0])
+                finally:
+                    if unmake:
+                        unmake(folder)
+                    if os.path.isdir(folder) and not os.path.islink(folder):
+                        shutil.rmtree(folder)
+                    elif os.path.lexists(folder):
+                        os.remove(folder)
+                    if os.path.lexists(aside):
+                        os.rename(aside, folder)
 
     def test_without_the_runtime_the_program_stops_with_one_line(self):
         for name, kwargs in (("no loader", {"with_double": False}),
