@@ -5,6 +5,7 @@
 #include <dwmapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "config/url.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/local_response.hpp"
+#include "platform/note.hpp"
 #include "platform/win32/data_folder_check.hpp"
 #include "platform/win32/os_info.hpp"
 #include "platform/win32/system_error.hpp"
@@ -29,7 +31,12 @@ constexpr unsigned task_pool_threads = 4;
 constexpr const char* default_browser_arguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 constexpr const char* no_queue = "cannot create the main queue's window";
+// How long the end of the session waits for the windows to close: the system gives a program about
+// five seconds to answer WM_ENDSESSION before it offers the user to end it.
+constexpr ULONGLONG session_end_bound_ms = 4000;
 constexpr const char* no_data_folder = "the local application-data folder cannot be found";
+constexpr const char* no_app_id =
+    "the taskbar may show the windows apart from their shortcut: SetCurrentProcessExplicitAppUserModelID: ";
 
 // The address a window starts at: an absolute address as it stands, an embedded page under the local
 // base. "index.html" exactly is the bare base.
@@ -90,6 +97,13 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   context_ = &context;
   client_ = &client;
   com_ = std::make_unique<ComApartment>();
+  // Before the first window: the taskbar groups the windows under this ID with the Start menu's
+  // shortcut, which carries the same one, and WebView2 sets a generated ID of its own on a window when
+  // the program has set none.
+  if (const HRESULT named = SetCurrentProcessExplicitAppUserModelID(to_wide(context.config.identifier).c_str());
+      FAILED(named)) {
+    note(std::string(no_app_id) + system_error_text(static_cast<DWORD>(named)));
+  }
   // One client per user session: a later launch hands over to the first before it makes any window.
   instance_ = SingleInstance::claim(context.config.identifier, [this] { client_->on_second_launch(); });
   if (!instance_) return stop(0);
@@ -263,6 +277,36 @@ bool Win32Shell::system_prefers_dark() {
       RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                    L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
   return read == ERROR_SUCCESS && light == 0;
+}
+
+void Win32Shell::end_session() {
+  if (session_ending_) return;
+  session_ending_ = true;
+  client_->on_end_requested();
+  // The closes the client asked for are queued: they run here, in a loop of their own, until the last
+  // window is gone or the bound has passed. The loop's end is passed on to the main loop.
+  const ULONGLONG deadline = GetTickCount64() + session_end_bound_ms;
+  MSG message{};
+  while (true) {
+    {
+      std::lock_guard lock(windows_mutex_);
+      if (windows_.empty()) break;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    bool quit = false;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        quit = true;
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (quit) break;
+  }
 }
 
 void Win32Shell::window_destroyed(WebWindow& window) {

@@ -36,6 +36,34 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
   std::optional<std::wstring> text_;
 };
 
+// A key pressed while the web view has the focus, as the runtime hands it to the program before it
+// acts on the key itself.
+class AcceleratorKeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, INT lparam)
+      : ComObject("accelerator key args"), kind_(kind), key_(key), lparam_(lparam) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override {
+    return *value = kind_, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override { return *value = key_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* value) override { return *value = lparam_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* value) override {
+    const auto bits = static_cast<UINT32>(lparam_);
+    const auto flag = [bits](int bit) -> BOOL { return (bits >> bit) & 1 ? TRUE : FALSE; };
+    *value = COREWEBVIEW2_PHYSICAL_KEY_STATUS{bits & 0xFFFF, (bits >> 16) & 0xFF, flag(24), flag(29), flag(30), flag(31)};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { return *value = handled_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled_ = value, S_OK; }
+  bool handled() const { return handled_ != FALSE; }
+
+ private:
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  INT lparam_;
+  BOOL handled_ = FALSE;
+};
+
 class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
  public:
   ContentLoadingArgs(bool error_page, UINT64 navigation) : ComObject("content loading args"), error_page_(error_page),

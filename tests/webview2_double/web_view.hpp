@@ -32,6 +32,12 @@ class WebView final : public ComObject<ICoreWebView2> {
   // A render process's failure raises ProcessFailed on this view; the browser process's exit raises it
   // on every view of the environment, which are dead from then on (see browser_exited).
   void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // The page stops answering input, or answers again. WebView2.idl 1016-1017 and 2182: while it does
+  // not, ProcessFailed with RENDER_PROCESS_UNRESPONSIVE is raised every few seconds, and the page lives
+  // on. The double reports at once and then every `unresponsive_interval_ms`.
+  void hang(bool hanging);
+  // From the message loop's timer: raises the reports that are due on every hanging view.
+  static void report_hangs();
   // The controller's Close: every handler is let go, and nothing is raised any more.
   void close();
   // Whether the browser process this view ran in has exited.
@@ -165,6 +171,8 @@ class WebView final : public ComObject<ICoreWebView2> {
   ComPtr<Settings> settings_;
   bool closed_ = false;
   bool browser_gone_ = false;
+  // While the page hangs, when its next unresponsive report is due (GetTickCount64); 0 when it answers.
+  ULONGLONG next_unresponsive_report_ = 0;
   std::wstring source_ = L"about:blank";
   UINT64 last_navigation_ = 0;
   int last_script_id_ = 0;

@@ -6,8 +6,10 @@ what the program asks of the web views and plays what pages and the network do.
     test_webview2.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
 """
 import getpass
+import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,6 +17,10 @@ import tempfile
 import threading
 import time
 import unittest
+
+# The Win32 shell's tests' helpers: the tray menu under Wine, read and clicked through X11.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
+import test_shell  # noqa: E402
 
 EXE = DOUBLE = None
 SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
@@ -182,6 +188,16 @@ class Client:
             time.sleep(0.5)
         test.assertEqual(self.wait(), 0)
         test.assertEqual(self.verdict(), [], "objects the double handed out and the program never released")
+
+
+def sdk_target_version():
+    """CORE_WEBVIEW_TARGET_PRODUCT_VERSION of the SDK the program and the double were built with, read
+    from the SDK's header in the build folder that holds the double (tests/webview2_double/ of it)."""
+    build = os.path.dirname(os.path.dirname(os.path.dirname(DOUBLE)))
+    [header] = glob.glob(os.path.join(build, "webview2-sdk", "packages", "microsoft.web.webview2", "*", "build",
+                                      "native", "include", "WebView2EnvironmentOptions.h"))
+    with open(header) as text:
+        return re.search(r'^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L"([0-9.]+)"', text.read(), re.M).group(1)
 
 
 def data_folder():
@@ -383,11 +399,17 @@ class WebView2Glue(unittest.TestCase):
 
         # A view made for a hidden window is left drawing, so that the site loads at full speed.
         self.assertNotEqual(client.events("visible", main)[:1], [{"event": "visible", "view": main, "value": False}])
+        size = client.events("bounds", main)[-1]["rect"]
+        bounds_before = len(client.events("bounds", main))
         subprocess.run(["xdotool", "windowminimize", window], check=True)
         client.wait_for(lambda: shown() is False, "main's view hidden with its window minimized")
         focused = len(client.events("focus", main))
         subprocess.run(["xdotool", "windowactivate", window], check=False)
         client.wait_for(lambda: shown() is True, "main's view shown again with its window restored")
+        # The page keeps its size through minimize and restore: it is never laid out at the minimized
+        # window's small client area.
+        self.assertEqual({tuple(e["rect"]) for e in client.events("bounds", main)[bounds_before:]} - {tuple(size)},
+                         set(), "bounds handed to the view while its window was minimized or restored")
         client.wait_for(lambda: len(client.events("focus", main)) > focused, "the page given the focus")
         self.assertEqual(client.events("focus", main)[-1]["reason"], 0, "COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC")
         moved = len(client.events("parent_moved", main))
@@ -490,6 +512,109 @@ class WebView2Glue(unittest.TestCase):
                         os.remove(folder)
                     if os.path.lexists(aside):
                         os.rename(aside, folder)
+
+    def test_a_window_closed_while_its_web_view_is_being_made_is_no_failure(self):
+        def quit_from_the_tray(client):
+            icon = test_shell.WineTrayWindow().icon_centre()
+            test_shell.Session.menu_choice(self, icon, 2)
+
+        # How the windows go while the runtime is still making their web views, and how many of the
+        # creations that ends.
+        cases = (("the splash closed early", lambda client: client.close_window("loading"), 1),
+                 ("退出 in the tray during the first start", quit_from_the_tray, 2))
+        for name, close, aborted in cases:
+            with self.subTest(name):
+                client = self.client(commands=[{"do": "hold_creations"}])
+                try:
+                    client.wait_for(lambda: len(client.events("controller")) >= 2, "both web views asked for")
+                    client.wait_for(lambda: client.visible("loading"), "the splash shown")
+                    close(client)
+                    client.wait_for(lambda: len(client.events("creation_aborted")) >= aborted, "the creations ended")
+                    if aborted == 2:
+                        self.assertEqual(client.wait(), 0)
+                    else:
+                        time.sleep(1)
+                        self.assertIsNone(client.proc.poll(), "the program ended with the splash")
+                        client.command(do="release_creations")
+                        main, = [e["view"] for e in client.events("controller") if e["parent_title"] == "Velmora"]
+                        client.wait_for(lambda: client.events("document", main), "main's document")
+                        client.quit_after_hand_off(self, main)
+                    self.assertEqual("".join(client.stderr_lines).strip(), "")
+                finally:
+                    client.cleanup()
+
+    def test_the_runtime_is_told_the_version_the_program_was_built_for(self):
+        target = sdk_target_version()
+        major = int(target.split(".")[0])
+        # The runtime the double plays, and whether the program runs on it.
+        cases = (("the SDK's own runtime", target + " (double)", True),
+                 ("a newer runtime", f"{major + 1}.0.0.0", True),
+                 ("an older runtime", f"{major - 1}.0.0.0", False))
+        for name, runtime, runs in cases:
+            with self.subTest(name):
+                client = Client(env={"VELMORA_WEBVIEW2_DOUBLE_RUNTIME_VERSION": runtime})
+                try:
+                    if runs:
+                        main, _ = client.ready()
+                        [environment] = client.events("environment")
+                        self.assertEqual((environment["target_version"], environment["refused"]), (target, 0))
+                        client.quit_after_hand_off(self, main)
+                    else:
+                        self.assertEqual(client.wait(), 101)
+                        lines = [line for line in client.stderr_lines if line.strip()]
+                        self.assertEqual(len(lines), 1, "".join(lines))
+                        self.assertIn("WebView2 Runtime", lines[0])
+                        self.assertIn(target, lines[0])
+                finally:
+                    client.cleanup()
+
+    def test_a_page_that_does_not_answer_for_a_while_is_not_reloaded(self):
+        client = self.client()
+        main, _ = client.ready()
+
+        def loads():
+            return sum(len(client.events(kind, main)) for kind in ("navigate", "reload", "navigate_to_string"))
+
+        before = loads()
+        client.command(do="hang", view=main)
+        client.wait_for(lambda: len(client.events("unresponsive", main)) >= 4, "four unresponsive reports")
+        client.command(do="answer", view=main)
+        time.sleep(1)
+        self.assertEqual(loads(), before, "the busy page was loaded again or replaced by the error page")
+        self.assertEqual(len(client.events("document", main)), 1)
+        client.quit_after_hand_off(self, main)
+
+    def test_the_end_of_the_windows_session_ends_the_program_in_order(self):
+        client = self.client()
+        main, splash = client.ready()
+        # Wine's own end of the session: every window is asked whether the session may end, then told
+        # that it does.
+        ender = subprocess.Popen(["wineboot", "--end-session"], env=client.environment,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(client.wait(), 0)
+        finally:
+            if ender.poll() is None:
+                ender.terminate()
+                try:
+                    ender.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    ender.kill()
+                    ender.wait(timeout=10)
+        # Both web views were closed by the program while it answered the end of the session, not lost
+        # with it: the system may end the process as soon as it has answered, as Wine does here.
+        self.assertEqual(sorted(e["view"] for e in client.events("close")), sorted([main, splash]))
+        self.assertEqual("".join(client.stderr_lines).strip(), "")
+
+    def test_alt_f4_in_the_page_closes_the_window(self):
+        client = self.client()
+        main, _ = client.ready()
+        client.hand_off(main)
+        client.command(do="key", view=main, key="alt+f4")
+        # Main was the last window: closing it ends the program.
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual([e["handled"] for e in client.events("accelerator_key", main)], [True])
+        self.assertEqual(client.verdict(), [], "objects the double handed out and the program never released")
 
     def test_without_the_runtime_the_program_stops_with_one_line(self):
         for name, kwargs in (("no loader", {"with_double": False}),
