@@ -602,7 +602,8 @@ class WebView2Glue(unittest.TestCase):
                     ender.kill()
                     ender.wait(timeout=10)
         # Both web views were closed by the program while it answered the end of the session, not lost
-        # with it: the system may end the process as soon as it has answered, as Wine does here.
+        # with it: the system may end the process as soon as it has answered. Under Wine the run ends
+        # without the double's final count of released objects, which is therefore not asked for.
         self.assertEqual(sorted(e["view"] for e in client.events("close")), sorted([main, splash]))
         self.assertEqual("".join(client.stderr_lines).strip(), "")
 
