@@ -112,7 +112,7 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
   EventRegistrationToken message_token{}, loading_token{}, completed_token{}, failed_token{}, resource_token{},
-      key_token{};
+      key_token{}, window_token{};
   bool closed = false;
   std::size_t scripts_to_add = 0;
   // Counts the web views made for the window, so that what an earlier one completes late is ignored.
@@ -211,6 +211,7 @@ WebView2Host::~WebView2Host() {
     state.view->remove_NavigationCompleted(state.completed_token);
     state.view->remove_ProcessFailed(state.failed_token);
     state.view->remove_WebResourceRequested(state.resource_token);
+    state.view->remove_NewWindowRequested(state.window_token);
   }
   if (state.controller) {
     state.controller->remove_AcceleratorKeyPressed(state.key_token);
@@ -348,6 +349,18 @@ void WebView2Host::connect_events(ViewState& state, const Weak& weak) {
                   .Get(),
               &state.failed_token),
           cannot_make_view, "add_ProcessFailed");
+  // A page's window.open and its links with a target open nothing: a window the runtime made would hold
+  // a page outside every rule of the client (no label, no bridge, no local pages), and the Linux client
+  // opens none either. The opener gets no window.
+  require(view.add_NewWindowRequested(
+              make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                  [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                    if (args) args->put_Handled(TRUE);
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.window_token),
+          cannot_make_view, "add_NewWindowRequested");
   // Alt+F4 with the focus in the page closes the window as it does on the frame: the runtime does not
   // pass it on to the window reliably. The close is posted, since the runtime waits for this handler.
   require(state.controller->add_AcceleratorKeyPressed(

@@ -79,6 +79,12 @@ std::string run(const nlohmann::json& command) {
     }
     return "unknown resource context";
   }
+  if (what == "open_window") {
+    const std::wstring uri = widen(command.value("uri", ""));
+    const bool user = command.value("user", false);
+    for (int i = command.value("times", 1); i > 0; --i) view->request_window(uri, user);
+    return {};
+  }
   if (what == "hang" || what == "answer") {
     view->hang(what == "hang");
     return {};

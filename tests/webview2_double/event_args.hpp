@@ -93,6 +93,35 @@ class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCo
   UINT64 navigation_;
 };
 
+// A page asks for a new window: window.open, or a link with a target.
+class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  NewWindowArgs(std::wstring uri, bool user) : ComObject("new window args"), uri_(std::move(uri)), user_(user) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = co_task_copy(uri_);
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* view) override { return target_ = view, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** view) override {
+    if (view == nullptr) return E_POINTER;
+    return target_.CopyTo(view);
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled_ = value, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { return *value = handled_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return *value = user_ ? TRUE : FALSE, S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures**) override { return E_NOTIMPL; }
+  bool handled() const { return handled_ != FALSE; }
+  bool has_target() const { return target_ != nullptr; }
+
+ private:
+  std::wstring uri_;
+  bool user_;
+  BOOL handled_ = FALSE;
+  ComPtr<ICoreWebView2> target_;
+};
+
 class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : ComObject("process failed args"), kind_(kind) {}

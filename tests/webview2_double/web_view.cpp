@@ -80,6 +80,7 @@ void WebView::close() {
   process_failed_.clear();
   web_message_.clear();
   resource_requested_.clear();
+  new_window_.clear();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -194,6 +195,16 @@ bool WebView::request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURC
 void WebView::post_message(const std::wstring& source, const std::wstring& json,
                            const std::optional<std::wstring>& text) {
   web_message_.raise(this, make_object<WebMessageArgs>(source, json, text).Get());
+}
+
+void WebView::request_window(const std::wstring& uri, bool user) {
+  auto args = make_object<NewWindowArgs>(uri, user);
+  new_window_.raise(this, args.Get());
+  // Long addresses are recorded by their length: a test floods the record with them otherwise.
+  const std::string shown = uri.size() > 1000 ? "(" + std::to_string(uri.size()) + " characters)" : narrow(uri.c_str());
+  record({{"event", "new_window"}, {"view", number_}, {"uri", shown}, {"user", user}, {"handled", args->handled()},
+          {"target", args->has_target()}});
+  if (!args->handled() && !args->has_target()) record({{"event", "runtime_window"}, {"view", number_}, {"uri", shown}});
 }
 
 void WebView::hang(bool hanging) {

@@ -617,6 +617,27 @@ class WebView2Glue(unittest.TestCase):
         self.assertEqual([e["handled"] for e in client.events("accelerator_key", main)], [True])
         self.assertEqual(client.verdict(), [], "objects the double handed out and the program never released")
 
+    def test_a_page_asking_for_a_window_opens_none(self):
+        client = self.client()
+        main, _ = client.ready()
+        # Addresses a page may hand to window.open or a link with a target, on a user's gesture or not,
+        # and how many times in a row.
+        cases = ((SITE + "/match/1", True, 1), ("https://example.com/", False, 1),
+                 ("file:///C:/windows/win.ini", True, 1), ("javascript:alert(1)", False, 1),
+                 ("https://example.com/?" + "a" * (1 << 20), True, 1), (SITE + "/flood", False, 1000))
+        for uri, user, times in cases:
+            client.command(do="open_window", view=main, uri=uri, user=user, times=times)
+        requests = client.wait_for(lambda: len(client.events("new_window", main)) >= 1005 and
+                                   client.events("new_window", main), "every request for a window")
+        self.assertEqual({e["handled"] for e in requests}, {True})
+        self.assertEqual(client.events("runtime_window"), [], "windows the runtime opened of its own")
+        # The client still answers its site at once.
+        client.command(do="post", view=main, source=MAIN_ADDRESS,
+                       text=json.dumps({"cmd": "appshell", "callback": 91, "error": 92, "__appshellModule": "App",
+                                        "message": {"cmd": "getAppVersion"}}))
+        client.wait_for(lambda: client.replies(main, 91) or client.replies(main, 92), "the answer after the flood")
+        client.quit_after_hand_off(self, main)
+
     def test_without_the_runtime_the_program_stops_with_one_line(self):
         for name, kwargs in (("no loader", {"with_double": False}),
                              ("no runtime", {"env": {"VELMORA_WEBVIEW2_DOUBLE_NO_RUNTIME": "1"}})):
