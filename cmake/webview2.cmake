@@ -49,6 +49,21 @@ if(NOT EXISTS ${webview2_uuids} OR ${webview2_include}/WebView2.h IS_NEWER_THAN 
   file(WRITE ${webview2_uuids} "${declarations}")
 endif()
 
+# The runtime version the SDK was built for, which the environment options hand to the runtime: read
+# from the SDK's own options header, so that it follows the pinned SDK.
+set(webview2_target ${webview2_generated}/webview2_target_version.inc)
+set(webview2_options_header ${webview2_include}/WebView2EnvironmentOptions.h)
+if(NOT EXISTS ${webview2_target} OR ${webview2_options_header} IS_NEWER_THAN ${webview2_target})
+  file(STRINGS ${webview2_options_header} target_lines
+       REGEX "^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L\"[0-9.]+\"")
+  list(LENGTH target_lines target_count)
+  if(NOT target_count EQUAL 1)
+    message(FATAL_ERROR "No single CORE_WEBVIEW_TARGET_PRODUCT_VERSION in ${webview2_options_header}")
+  endif()
+  string(REGEX REPLACE "^.*(L\"[0-9.]+\").*$" "\\1" target_version "${target_lines}")
+  file(WRITE ${webview2_target} "// Made from WebView2EnvironmentOptions.h by cmake/webview2.cmake.\n${target_version}\n")
+endif()
+
 add_library(webview2_sdk INTERFACE)
 # System includes: the SDK's generated headers are not held to our warning flags.
 target_include_directories(webview2_sdk SYSTEM INTERFACE

@@ -16,8 +16,6 @@ namespace velmora::platform::gtk {
 
 namespace {
 
-// A statvfs call costs microseconds; twice a minute finds a disk filling up before most sessions end.
-constexpr guint low_space_interval_seconds = 30;
 // Private folders: they hold the user's signed-in session.
 constexpr int folder_mode = 0700;
 constexpr const char* probe_name = ".velmora-write-check-{}";
@@ -68,7 +66,7 @@ bool check_free_space(const std::string& data) {
 }
 
 LowSpaceWatch::LowSpaceWatch(std::string data) : data_(std::move(data)) {
-  if (!check_free_space(data_)) timer_ = g_timeout_add_seconds(low_space_interval_seconds, &LowSpaceWatch::on_timer, this);
+  if (!check_free_space(data_)) timer_ = g_timeout_add_seconds(static_cast<guint>(low_space_interval.count()), &LowSpaceWatch::on_timer, this);
 }
 
 LowSpaceWatch::~LowSpaceWatch() {

@@ -6,15 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace velmora::platform::gtk {
+#include "platform/data_folder.hpp"
 
-// Below this much free space on the data folder's file system the site's stored data may be lost.
-// WebKit writes cookies and the site's storage in SQLite transactions, each of which needs room for
-// its journal besides the pages it changes, and its cache (most often on the same file system) grows
-// by tens of MiB in a session of pictures and video; a full file system makes such a write fail,
-// after which WebKit starts the site's storage afresh. 64 MiB covers a session's cache growth and the
-// stores' own few MiB with room to spare while staying far below what any desktop disk keeps free.
-constexpr std::uint64_t low_space_reserve = 64ull << 20;
+namespace velmora::platform::gtk {
 
 // Creates `folder` with its parents where missing and makes and removes a file in it (created
 // exclusively, never through a link); nothing when that works, otherwise why it did not.

@@ -171,7 +171,9 @@ void WebWindow::apply_style() {
 }
 
 void WebWindow::fit_content() {
-  if (!view_) return;
+  // A minimized window's client area is a small rectangle, not its size: handed to the page, it would
+  // lay the page out again twice, there and back. The view is hidden meanwhile and keeps its bounds.
+  if (!view_ || IsIconic(hwnd())) return;
   RECT area{};
   GetClientRect(hwnd(), &area);
   view_->set_bounds(area);
@@ -456,6 +458,14 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
           break;
       }
       break;
+    // The session may end: the client agrees, and ends in order once it does end.
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION: {
+      auto keep = shared_from_this();
+      if (wparam != FALSE) shell_.end_session();
+      return 0;
+    }
     case WM_CLOSE: {
       // The registry's reference goes while the window is destroyed; this one lasts the message out.
       auto keep = shared_from_this();

@@ -11,6 +11,7 @@ namespace velmora::platform::win32 {
 
 namespace {
 constexpr const char* cannot_create = "the WebView2 environment cannot be created: ";
+constexpr const char* too_old = "no installed Microsoft Edge WebView2 Runtime is as new as this program needs: ";
 }  // namespace
 
 tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environment::shared(
@@ -39,6 +40,8 @@ tl::expected<void, std::string> WebView2Environment::start(const WebView2Loader&
         return S_OK;
       });
   const HRESULT started = loader.create_environment(nullptr, data_folder_.c_str(), options.Get(), handler.Get());
+  // The loader finds a runtime but none compatible with the options' target version.
+  if (started == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return tl::unexpected(too_old + to_utf8(target_compatible_version));
   if (FAILED(started)) return tl::unexpected(cannot_create + system_error_text(static_cast<DWORD>(started)));
   return {};
 }

@@ -54,10 +54,11 @@ constexpr COREWEBVIEW2_WEB_ERROR_STATUS network_errors[] = {
 
 // Process failures that leave the page blank while its web view lives on. A frame's process, the GPU
 // process and the utility processes are restarted by the runtime without the page's loss. The browser
-// process's exit takes the web view with it (see WebView2Host::browser_exited).
+// process's exit takes the web view with it (see WebView2Host::browser_exited). A render process that
+// does not answer is reported every few seconds while its page lives on, busy: it is no loss, and a
+// reload would throw away what the user was doing.
 constexpr COREWEBVIEW2_PROCESS_FAILED_KIND page_losses[] = {
     COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
-    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
 };
 
 // The page's end of the channel, added before the program's own document scripts. The transport script
@@ -110,7 +111,8 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
   ComPtr<ICoreWebView2Environment> engine;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
-  EventRegistrationToken message_token{}, loading_token{}, completed_token{}, failed_token{}, resource_token{};
+  EventRegistrationToken message_token{}, loading_token{}, completed_token{}, failed_token{}, resource_token{},
+      key_token{}, window_token{};
   bool closed = false;
   std::size_t scripts_to_add = 0;
   // Counts the web views made for the window, so that what an earlier one completes late is ignored.
@@ -209,8 +211,12 @@ WebView2Host::~WebView2Host() {
     state.view->remove_NavigationCompleted(state.completed_token);
     state.view->remove_ProcessFailed(state.failed_token);
     state.view->remove_WebResourceRequested(state.resource_token);
+    state.view->remove_NewWindowRequested(state.window_token);
   }
-  if (state.controller) state.controller->Close();
+  if (state.controller) {
+    state.controller->remove_AcceleratorKeyPressed(state.key_token);
+    state.controller->Close();
+  }
   state.view.Reset();
   state.controller.Reset();
   state.engine.Reset();
@@ -224,11 +230,14 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
       [weak, asked = ComPtr<ICoreWebView2Environment>(&engine)](HRESULT result,
                                                                 ICoreWebView2Controller* controller) -> HRESULT {
         auto state = weak.lock();
+        const bool gone = !state || state->closed;
         if (FAILED(result) || controller == nullptr) {
+          // The window is being destroyed while its web view was being made: the runtime ends the
+          // creation with E_ABORT, from inside DestroyWindow, before or after the window has heard of
+          // its own end. A window that is gone wants no web view, whatever ended the creation.
+          if (result == E_ABORT || gone) return S_OK;
           // The browser process exited while the web view was being made: it is made in a new one.
-          const bool outlived = state && !state->closed && state->engine.Get() == asked.Get() &&
-                                !state->environment->current(*asked.Get());
-          if (outlived) {
+          if (state->engine.Get() == asked.Get() && !state->environment->current(*asked.Get())) {
             state->engine.Reset();
             state->environment->when_ready([weak](ICoreWebView2Environment& next) { make_controller(weak, next); });
             return S_OK;
@@ -236,7 +245,7 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
           fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", result));
         }
         // The window went while its web view was being made.
-        if (!state || state->closed) return controller->Close();
+        if (gone) return controller->Close();
         attach(*state, weak, *controller);
         return S_OK;
       });
@@ -340,6 +349,38 @@ void WebView2Host::connect_events(ViewState& state, const Weak& weak) {
                   .Get(),
               &state.failed_token),
           cannot_make_view, "add_ProcessFailed");
+  // A page's window.open and its links with a target open nothing: a window the runtime made would hold
+  // a page outside every rule of the client (no label, no bridge, no local pages), and the Linux client
+  // opens none either. The opener gets no window.
+  require(view.add_NewWindowRequested(
+              make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                  [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                    if (args) args->put_Handled(TRUE);
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.window_token),
+          cannot_make_view, "add_NewWindowRequested");
+  // Alt+F4 with the focus in the page closes the window as it does on the frame: the runtime does not
+  // pass it on to the window reliably. The close is posted, since the runtime waits for this handler.
+  require(state.controller->add_AcceleratorKeyPressed(
+              make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+                  [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+                    auto state = weak.lock();
+                    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+                    UINT key = 0;
+                    if (!state || state->closed || !args || FAILED(args->get_KeyEventKind(&kind)) ||
+                        FAILED(args->get_VirtualKey(&key))) {
+                      return S_OK;
+                    }
+                    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN || key != VK_F4) return S_OK;
+                    args->put_Handled(TRUE);
+                    PostMessageW(state->parent, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    return S_OK;
+                  })
+                  .Get(),
+              &state.key_token),
+          cannot_make_view, "add_AcceleratorKeyPressed");
   // Every request for a local page, from any window's page and for any kind of resource.
   require(view.AddWebResourceRequestedFilter(engine_local_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
           cannot_make_view, "AddWebResourceRequestedFilter");

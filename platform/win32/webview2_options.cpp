@@ -6,6 +6,10 @@
 
 namespace velmora::platform::win32 {
 
+const wchar_t* const target_compatible_version =
+#include "webview2_target_version.inc"
+    ;
+
 namespace {
 
 LPWSTR co_task_copy(const std::wstring& text) {
@@ -38,7 +42,6 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
   }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return get_text(language_, value); }
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return put_text(language_, value); }
-  // Any installed runtime will do: the backend uses nothing newer than the first stable release.
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
     return get_text(target_version_, value);
   }
@@ -60,7 +63,7 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
   ~EnvironmentOptions() = default;
   std::wstring browser_arguments_;
   std::wstring language_;
-  std::wstring target_version_;
+  std::wstring target_version_ = target_compatible_version;
   BOOL single_sign_on_ = FALSE;
 };
 

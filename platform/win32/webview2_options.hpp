@@ -8,7 +8,12 @@
 
 namespace velmora::platform::win32 {
 
-// The options the environment is created with: the browser's arguments and the language of its pages.
+// The runtime version of the SDK the program is built with (CORE_WEBVIEW_TARGET_PRODUCT_VERSION of the
+// SDK's WebView2EnvironmentOptions.h, read at configure time): the runtime must be at least as new.
+extern const wchar_t* const target_compatible_version;
+
+// The options the environment is created with: the browser's arguments, the language of its pages and
+// the runtime version the program is compatible with.
 // The SDK's own implementation (WebView2EnvironmentOptions.h) needs WRL's implements.h, which mingw-w64
 // lacks. Main thread.
 Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring browser_arguments,

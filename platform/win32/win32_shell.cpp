@@ -5,12 +5,16 @@
 #include <dwmapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
 #include "base/page_text.hpp"
 #include "config/url.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/local_response.hpp"
+#include "platform/note.hpp"
+#include "platform/win32/data_folder_check.hpp"
 #include "platform/win32/os_info.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/web_window.hpp"
@@ -27,7 +31,12 @@ constexpr unsigned task_pool_threads = 4;
 constexpr const char* default_browser_arguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 constexpr const char* no_queue = "cannot create the main queue's window";
+// How long the end of the session waits for the windows to close: the system gives a program about
+// five seconds to answer WM_ENDSESSION before it offers the user to end it.
+constexpr ULONGLONG session_end_bound_ms = 4000;
 constexpr const char* no_data_folder = "the local application-data folder cannot be found";
+constexpr const char* no_app_id =
+    "the taskbar may show the windows apart from their shortcut: SetCurrentProcessExplicitAppUserModelID: ";
 
 // The address a window starts at: an absolute address as it stands, an embedded page under the local
 // base. "index.html" exactly is the bare base.
@@ -38,7 +47,8 @@ std::string start_address_for(const std::string& url) {
   return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
 }
 
-// The user's local application-data folder with the application identifier, created when missing.
+// The user's local application-data folder with the application identifier, created when missing and
+// checked for what the web views need of it.
 tl::expected<std::wstring, std::string> data_folder_for(const std::string& identifier) {
   wchar_t* known = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &known)) || !known) {
@@ -48,10 +58,7 @@ tl::expected<std::wstring, std::string> data_folder_for(const std::string& ident
   std::wstring folder = known;
   CoTaskMemFree(known);
   folder += L"\\" + to_wide(identifier);
-  const int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS && created != ERROR_FILE_EXISTS) {
-    return tl::unexpected("cannot create " + to_utf8(folder) + ": " + system_error_text(static_cast<DWORD>(created)));
-  }
+  if (auto failure = data_folder_failure(folder)) return tl::unexpected(std::move(*failure));
   return folder;
 }
 
@@ -90,6 +97,13 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   context_ = &context;
   client_ = &client;
   com_ = std::make_unique<ComApartment>();
+  // Before the first window: the taskbar groups the windows under this ID with the Start menu's
+  // shortcut, which carries the same one, and WebView2 sets a generated ID of its own on a window when
+  // the program has set none.
+  if (const HRESULT named = SetCurrentProcessExplicitAppUserModelID(to_wide(context.config.identifier).c_str());
+      FAILED(named)) {
+    note(std::string(no_app_id) + system_error_text(static_cast<DWORD>(named)));
+  }
   // One client per user session: a later launch hands over to the first before it makes any window.
   instance_ = SingleInstance::claim(context.config.identifier, [this] { client_->on_second_launch(); });
   if (!instance_) return stop(0);
@@ -97,6 +111,7 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   auto folder = data_folder_for(context.config.identifier);
   if (!folder) return stop(tl::unexpected(folder.error()));
   data_folder_ = std::move(*folder);
+  watch_free_space();
   if (tray) {
     auto created = Tray::create(*tray, context, [this](const TrayEvent& event) { client_->on_tray_event(event); });
     if (!created) return stop(tl::unexpected(created.error()));
@@ -109,6 +124,12 @@ tl::expected<int, std::string> Win32Shell::run(const config::StartupContext& con
   client.on_setup();
   run_loop();
   return stop(exit_status_);
+}
+
+void Win32Shell::watch_free_space() {
+  if (check_free_space(data_folder_)) return;
+  queue_.post_after(static_cast<unsigned>(std::chrono::milliseconds(low_space_interval).count()),
+                    [this] { watch_free_space(); });
 }
 
 void Win32Shell::run_loop() {
@@ -256,6 +277,36 @@ bool Win32Shell::system_prefers_dark() {
       RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                    L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
   return read == ERROR_SUCCESS && light == 0;
+}
+
+void Win32Shell::end_session() {
+  if (session_ending_) return;
+  session_ending_ = true;
+  client_->on_end_requested();
+  // The closes the client asked for are queued: they run here, in a loop of their own, until the last
+  // window is gone or the bound has passed. The loop's end is passed on to the main loop.
+  const ULONGLONG deadline = GetTickCount64() + session_end_bound_ms;
+  MSG message{};
+  while (true) {
+    {
+      std::lock_guard lock(windows_mutex_);
+      if (windows_.empty()) break;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    bool quit = false;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        quit = true;
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (quit) break;
+  }
 }
 
 void Win32Shell::window_destroyed(WebWindow& window) {

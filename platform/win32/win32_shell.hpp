@@ -42,11 +42,20 @@ class Win32Shell final : public ShellBackend {
   ShellClient& client() { return *client_; }
   // Main thread, after a window's last message: forgets it and ends the loop after the last one.
   void window_destroyed(WebWindow& window);
+  // Main thread, when a window hears that the Windows session ends (logout, shutdown, the Restart
+  // Manager): the client ends the program as its own quit does, and the windows close, their web views
+  // with them, before this returns, since the system may end the process as soon as the message is
+  // answered. Later calls do nothing.
+  void end_session();
   // Any thread. Whether the user has chosen the dark mode for programs.
   static bool system_prefers_dark();
 
  private:
   tl::expected<std::shared_ptr<WebWindow>, std::string> build_window(const config::WindowConfig& record);
+  // Main thread: says once when the data folder's disk is short of space, checking again every
+  // `low_space_interval` until it is: the runtime tells the program nothing when a write of the site's
+  // storage fails. The checks end with the queue.
+  void watch_free_space();
   // Main thread: runs the loop until WM_QUIT.
   void run_loop();
   // Main thread, when the loop has ended or start-up failed: destroys what is left in dependency order
@@ -64,6 +73,7 @@ class Win32Shell final : public ShellBackend {
   std::wstring data_folder_;
   int exit_status_ = 0;
   bool loop_running_ = false;
+  bool session_ending_ = false;
   std::mutex windows_mutex_;
   std::vector<std::shared_ptr<WebWindow>> windows_;
 };

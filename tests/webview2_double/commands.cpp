@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/webview2_double/controller.hpp"
+#include "tests/webview2_double/environment.hpp"
 #include "tests/webview2_double/record.hpp"
 #include "tests/webview2_double/web_view.hpp"
 #include "tests/webview2_double/world.hpp"
@@ -43,6 +45,17 @@ std::string run(const nlohmann::json& command) {
     set_network_down(what == "offline");
     return {};
   }
+  if (what == "hold_creations" || what == "release_creations") {
+    Environment::hold_creations(what == "hold_creations");
+    return {};
+  }
+  if (what == "key") {
+    Controller* controller = Controller::find(command.value("view", 0));
+    if (controller == nullptr) return "no open web view with this number";
+    if (command.value("key", "") != "alt+f4") return "unknown key";
+    controller->press_alt_f4();
+    return {};
+  }
   WebView* view = WebView::find(command.value("view", 0));
   if (view == nullptr) return "no open web view with this number";
   if (what == "post") {
@@ -66,6 +79,16 @@ std::string run(const nlohmann::json& command) {
     }
     return "unknown resource context";
   }
+  if (what == "open_window") {
+    const std::wstring uri = widen(command.value("uri", ""));
+    const bool user = command.value("user", false);
+    for (int i = command.value("times", 1); i > 0; --i) view->request_window(uri, user);
+    return {};
+  }
+  if (what == "hang" || what == "answer") {
+    view->hang(what == "hang");
+    return {};
+  }
   if (what == "crash") {
     const std::string kind = command.value("kind", "render");
     for (const auto& [name, value] : failures) {
@@ -82,6 +105,7 @@ std::string run(const nlohmann::json& command) {
 }  // namespace
 
 void run_new_commands() {
+  WebView::report_hangs();
   static const std::wstring path = environment_value(commands_variable);
   static LONGLONG done = 0;
   if (path.empty()) return;

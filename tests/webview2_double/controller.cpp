@@ -1,6 +1,38 @@
 #include "tests/webview2_double/controller.hpp"
 
+#include <map>
+
 namespace velmora::webview2_double {
+
+namespace {
+
+std::map<int, Controller*>& controllers() {
+  static auto* controllers = new std::map<int, Controller*>;
+  return *controllers;
+}
+
+// The lParam of WM_SYSKEYDOWN for F4 with Alt held: one repeat, F4's scan code, Alt down (bit 29).
+constexpr INT alt_f4_lparam = 1 | (0x3E << 16) | (1 << 29);
+
+}  // namespace
+
+Controller::Controller(int number, ComPtr<WebView> view)
+    : ComObject("controller " + std::to_string(number)), number_(number), view_(std::move(view)) {
+  controllers()[number_] = this;
+}
+
+Controller::~Controller() { controllers().erase(number_); }
+
+Controller* Controller::find(int number) {
+  const auto found = controllers().find(number);
+  return found == controllers().end() || !found->second->view_ ? nullptr : found->second;
+}
+
+void Controller::press_alt_f4() {
+  auto args = make_object<AcceleratorKeyArgs>(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, VK_F4, alt_f4_lparam);
+  accelerator_keys_.raise(this, args.Get());
+  record({{"event", "accelerator_key"}, {"view", number_}, {"key", "alt+f4"}, {"handled", args->handled()}});
+}
 
 HRESULT Controller::put_IsVisible(BOOL value) {
   if (refused("put_IsVisible")) return invalid_state;
@@ -33,6 +65,7 @@ HRESULT Controller::Close() {
   record({{"event", "close"}, {"view", number_}});
   if (view_) view_->close();
   view_.Reset();
+  accelerator_keys_.clear();
   return S_OK;
 }
 

@@ -8,8 +8,14 @@ namespace velmora::webview2_double {
 // web view until Close.
 class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView2Controller> {
  public:
-  Controller(int number, ComPtr<WebView> view)
-      : ComObject("controller " + std::to_string(number)), number_(number), view_(std::move(view)) {}
+  Controller(int number, ComPtr<WebView> view);
+  // The controller of the view with this number, while it lives and is open.
+  static Controller* find(int number);
+  // The user presses Alt+F4 with the focus in the page: AcceleratorKeyPressed is raised with the
+  // system key down (WebView2.idl 3619-3624: a key with Alt held is an accelerator). Lines 4030-4035 say
+  // only that the runtime performs its default action for a key the program leaves unhandled, and name
+  // none for Alt+F4, which the runtime has been reported to lose: the double does nothing more with it.
+  void press_alt_f4();
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override { return *value = visible_, S_OK; }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override;
@@ -33,9 +39,13 @@ class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler*,
-                                                      EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+    return refused("add_AcceleratorKeyPressed") ? invalid_state : accelerator_keys_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    return refused("remove_AcceleratorKeyPressed") ? invalid_state : accelerator_keys_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override { return *parent = parent_, S_OK; }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override { return parent_ = parent, S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
@@ -46,12 +56,23 @@ class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
 
+  int number() const { return number_; }
+  // A controller whose creation failed is never handed over: its web view goes with it, unseen.
+  void abandon() {
+    if (view_) view_->close();
+    view_.Reset();
+    accelerator_keys_.clear();
+  }
+
  private:
   // Once the browser process has exited, every call fails as the dead web view's do.
   bool refused(const char* method) const { return view_ && view_->refused(method); }
 
+  ~Controller() override;
+
   int number_;
   ComPtr<WebView> view_;
+  EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_keys_;
   HWND parent_ = nullptr;
   BOOL visible_ = TRUE;
   RECT bounds_{};

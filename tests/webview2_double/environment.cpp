@@ -1,11 +1,85 @@
 #include "tests/webview2_double/environment.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "tests/webview2_double/controller.hpp"
 #include "tests/webview2_double/world.hpp"
 
 namespace velmora::webview2_double {
 
+namespace {
+
+// A controller asked for and not yet handed over.
+struct Creation {
+  HWND parent;
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+  ComPtr<Controller> controller;
+  ComPtr<Environment> environment;
+};
+
+std::vector<std::shared_ptr<Creation>>& creations() {
+  static auto* pending = new std::vector<std::shared_ptr<Creation>>;
+  return *pending;
+}
+
+bool creations_held = false;
+
+// Takes `creation` off the pending list; false when it was no longer there.
+bool take(const std::shared_ptr<Creation>& creation) {
+  auto& pending = creations();
+  const auto found = std::find(pending.begin(), pending.end(), creation);
+  if (found == pending.end()) return false;
+  pending.erase(found);
+  return true;
+}
+
+void hand_over(const std::shared_ptr<Creation>& creation) {
+  if (!take(creation)) return;
+  // The browser process exited before the controller was handed over.
+  if (creation->environment->browser_gone()) {
+    creation->controller->abandon();
+    return void(creation->handler->Invoke(invalid_state, nullptr));
+  }
+  creation->handler->Invoke(S_OK, creation->controller.Get());
+}
+
+void post_hand_over(std::shared_ptr<Creation> creation) {
+  dispatcher().post([creation = std::move(creation)] { hand_over(creation); });
+}
+
+// WebView2.idl 3844-3848: the creation fails with E_ABORT when the parent window is destroyed before it
+// has finished, and when DestroyWindow destroyed it, the completion runs before DestroyWindow returns.
+// The documentation does not say at which point of the destruction: the double runs it at the first
+// sign, as the parent's WM_DESTROY is sent and before the parent's own procedure has seen it, while
+// the window still looks alive to the program.
+LRESULT CALLBACK watch_destruction(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && sent != nullptr && sent->message == WM_DESTROY) {
+    std::vector<std::shared_ptr<Creation>> aborted;
+    for (const auto& creation : creations()) {
+      if (creation->parent == sent->hwnd) aborted.push_back(creation);
+    }
+    for (const auto& creation : aborted) {
+      take(creation);
+      record({{"event", "creation_aborted"}, {"view", creation->controller->number()}});
+      creation->controller->abandon();
+      creation->handler->Invoke(E_ABORT, nullptr);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+}  // namespace
+
 int Environment::last_view_ = 0;
+
+void Environment::hold_creations(bool held) {
+  creations_held = held;
+  if (held) return;
+  for (const auto& creation : creations()) post_hand_over(creation);
+}
 
 HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
@@ -20,12 +94,14 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
   record({{"event", "controller"}, {"view", number}, {"parent_title", narrow(title)}});
   auto controller = make_object<Controller>(number, make_object<WebView>(number, ComPtr<Environment>(this)));
   controller->put_ParentWindow(parent);
-  dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler), controller,
-                     environment = ComPtr<Environment>(this)] {
-    // The browser process exited before the controller was handed over.
-    if (environment->browser_gone()) return void(handler->Invoke(invalid_state, nullptr));
-    handler->Invoke(S_OK, controller.Get());
-  });
+  // One hook for the UI thread, kept for the life of the process.
+  static const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &watch_destruction, nullptr, GetCurrentThreadId());
+  if (hook == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+  auto creation = std::make_shared<Creation>(
+      Creation{parent, ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler), controller,
+               ComPtr<Environment>(this)});
+  creations().push_back(creation);
+  if (!creations_held) post_hand_over(std::move(creation));
   return S_OK;
 }
 
@@ -39,7 +115,7 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPC
 
 HRESULT Environment::get_BrowserVersionString(LPWSTR* version) {
   if (version == nullptr) return E_POINTER;
-  *version = co_task_copy(runtime_version);
+  *version = co_task_copy(runtime_version());
   return S_OK;
 }
 

@@ -20,6 +20,9 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
 
   // Its browser process has exited: it makes no more controllers, and those still being made fail.
   void browser_exited() { browser_gone_ = true; }
+  // While held, the controllers asked for are not handed over: a slow first start, during which the
+  // test closes windows. Released, each is handed over from the message loop. UI thread.
+  static void hold_creations(bool held);
   bool browser_gone() const { return browser_gone_; }
 
  private:

@@ -36,6 +36,34 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
   std::optional<std::wstring> text_;
 };
 
+// A key pressed while the web view has the focus, as the runtime hands it to the program before it
+// acts on the key itself.
+class AcceleratorKeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, INT lparam)
+      : ComObject("accelerator key args"), kind_(kind), key_(key), lparam_(lparam) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override {
+    return *value = kind_, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override { return *value = key_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* value) override { return *value = lparam_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* value) override {
+    const auto bits = static_cast<UINT32>(lparam_);
+    const auto flag = [bits](int bit) -> BOOL { return (bits >> bit) & 1 ? TRUE : FALSE; };
+    *value = COREWEBVIEW2_PHYSICAL_KEY_STATUS{bits & 0xFFFF, (bits >> 16) & 0xFF, flag(24), flag(29), flag(30), flag(31)};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { return *value = handled_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled_ = value, S_OK; }
+  bool handled() const { return handled_ != FALSE; }
+
+ private:
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  INT lparam_;
+  BOOL handled_ = FALSE;
+};
+
 class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
  public:
   ContentLoadingArgs(bool error_page, UINT64 navigation) : ComObject("content loading args"), error_page_(error_page),
@@ -63,6 +91,35 @@ class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCo
  private:
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
   UINT64 navigation_;
+};
+
+// A page asks for a new window: window.open, or a link with a target.
+class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  NewWindowArgs(std::wstring uri, bool user) : ComObject("new window args"), uri_(std::move(uri)), user_(user) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = co_task_copy(uri_);
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* view) override { return target_ = view, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** view) override {
+    if (view == nullptr) return E_POINTER;
+    return target_.CopyTo(view);
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled_ = value, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { return *value = handled_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return *value = user_ ? TRUE : FALSE, S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures**) override { return E_NOTIMPL; }
+  bool handled() const { return handled_ != FALSE; }
+  bool has_target() const { return target_ != nullptr; }
+
+ private:
+  std::wstring uri_;
+  bool user_;
+  BOOL handled_ = FALSE;
+  ComPtr<ICoreWebView2> target_;
 };
 
 class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {

@@ -15,6 +15,10 @@ std::map<int, WebView*>& views() {
   return *views;
 }
 
+// "Every few seconds" (WebView2.idl 1016): the double takes the short end of it, so that a test sees
+// several reports within seconds.
+constexpr ULONGLONG unresponsive_interval_ms = 1500;
+
 // A filter as the runtime reads it: '*' stands for any run of characters, every other character for
 // itself.
 bool matches(std::wstring_view pattern, std::wstring_view text) {
@@ -76,6 +80,7 @@ void WebView::close() {
   process_failed_.clear();
   web_message_.clear();
   resource_requested_.clear();
+  new_window_.clear();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -190,6 +195,37 @@ bool WebView::request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURC
 void WebView::post_message(const std::wstring& source, const std::wstring& json,
                            const std::optional<std::wstring>& text) {
   web_message_.raise(this, make_object<WebMessageArgs>(source, json, text).Get());
+}
+
+void WebView::request_window(const std::wstring& uri, bool user) {
+  auto args = make_object<NewWindowArgs>(uri, user);
+  new_window_.raise(this, args.Get());
+  // Long addresses are recorded by their length: a test floods the record with them otherwise.
+  const std::string shown = uri.size() > 1000 ? "(" + std::to_string(uri.size()) + " characters)" : narrow(uri.c_str());
+  record({{"event", "new_window"}, {"view", number_}, {"uri", shown}, {"user", user}, {"handled", args->handled()},
+          {"target", args->has_target()}});
+  if (!args->handled() && !args->has_target()) record({{"event", "runtime_window"}, {"view", number_}, {"uri", shown}});
+}
+
+void WebView::hang(bool hanging) {
+  next_unresponsive_report_ = hanging ? GetTickCount64() : 0;
+  if (hanging) report_hangs();
+}
+
+void WebView::report_hangs() {
+  const ULONGLONG now = GetTickCount64();
+  std::vector<ComPtr<WebView>> due;
+  for (const auto& [number, view] : views()) {
+    if (!view->closed_ && view->next_unresponsive_report_ != 0 && view->next_unresponsive_report_ <= now) {
+      due.emplace_back(view);
+    }
+  }
+  for (const auto& view : due) {
+    view->next_unresponsive_report_ = now + unresponsive_interval_ms;
+    record({{"event", "unresponsive"}, {"view", view->number_}});
+    view->process_failed_.raise(
+        view.Get(), make_object<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).Get());
+  }
 }
 
 void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {

@@ -32,6 +32,16 @@ class WebView final : public ComObject<ICoreWebView2> {
   // A render process's failure raises ProcessFailed on this view; the browser process's exit raises it
   // on every view of the environment, which are dead from then on (see browser_exited).
   void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // The page asks for a window at `uri`, on a user's gesture or not. WebView2.idl 2421-2426: unless the
+  // program marks the request handled or names a web view for it, the runtime opens the address in a
+  // popup window of its own (recorded as `runtime_window`).
+  void request_window(const std::wstring& uri, bool user);
+  // The page stops answering input, or answers again. WebView2.idl 1016-1017 and 2182: while it does
+  // not, ProcessFailed with RENDER_PROCESS_UNRESPONSIVE is raised every few seconds, and the page lives
+  // on. The double reports at once and then every `unresponsive_interval_ms`.
+  void hang(bool hanging);
+  // From the message loop's timer: raises the reports that are due on every hanging view.
+  static void report_hangs();
   // The controller's Close: every handler is let go, and nothing is raised any more.
   void close();
   // Whether the browser process this view ran in has exited.
@@ -71,6 +81,13 @@ class WebView final : public ComObject<ICoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
     return refused("remove_WebMessageReceived") ? invalid_state : web_message_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return refused("add_NewWindowRequested") ? invalid_state : new_window_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+    return refused("remove_NewWindowRequested") ? invalid_state : new_window_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
@@ -133,9 +150,6 @@ class WebView final : public ComObject<ICoreWebView2> {
                                                              ICoreWebView2DevToolsProtocolEventReceiver**) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
-                                                   EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler*,
                                                      EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
@@ -165,6 +179,8 @@ class WebView final : public ComObject<ICoreWebView2> {
   ComPtr<Settings> settings_;
   bool closed_ = false;
   bool browser_gone_ = false;
+  // While the page hangs, when its next unresponsive report is due (GetTickCount64); 0 when it answers.
+  ULONGLONG next_unresponsive_report_ = 0;
   std::wstring source_ = L"about:blank";
   UINT64 last_navigation_ = 0;
   int last_script_id_ = 0;
@@ -175,6 +191,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   EventList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> web_message_;
   EventList<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
+  EventList<ICoreWebView2NewWindowRequestedEventHandler> new_window_;
 };
 
 }  // namespace velmora::webview2_double

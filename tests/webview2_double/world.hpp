@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "tests/webview2_double/dispatcher.hpp"
 
 // What the double keeps for the whole process, on the UI thread.
@@ -14,7 +16,8 @@ Dispatcher& dispatcher();
 bool network_down();
 void set_network_down(bool down);
 
-// The version the double reports for the runtime it stands in for.
-inline constexpr const wchar_t* runtime_version = L"131.0.2903.40 (double)";
+// The version the double reports for the runtime it stands in for: VELMORA_WEBVIEW2_DOUBLE_RUNTIME_VERSION
+// when set, else that of the SDK the tests are built with, with the double's channel name.
+std::wstring runtime_version();
 
 }  // namespace velmora::webview2_double

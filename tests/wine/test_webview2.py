@@ -5,14 +5,22 @@ what the program asks of the web views and plays what pages and the network do.
 
     test_webview2.py VELMORA_EXE DOUBLE_DLL   (under tests/with_display.sh, with WINEPREFIX set)
 """
+import getpass
+import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+
+# The Win32 shell's tests' helpers: the tray menu under Wine, read and clicked through X11.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
+import test_shell  # noqa: E402
 
 EXE = DOUBLE = None
 SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
@@ -43,8 +51,17 @@ class Client:
                            VELMORA_WEBVIEW2_DOUBLE_LOG=wine_path(self.log),
                            VELMORA_WEBVIEW2_DOUBLE_COMMANDS=wine_path(self.commands))
         environment.update(env or {})
+        self.environment = environment
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "velmora.exe")], env=environment,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # Standard error is read as it comes, so that a test can see a line while the program runs.
+        self.stderr_lines = []
+        self.reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.reader.start()
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.stderr_lines.append(line)
 
     def events(self, kind=None, view=None):
         try:
@@ -61,6 +78,10 @@ class Client:
             if found:
                 return found
             if self.proc.poll() is not None:
+                # What the program did just before it ended is in the record.
+                found = predicate()
+                if found:
+                    return found
                 break
             time.sleep(0.1)
         raise AssertionError(f"{what}: not seen; the double recorded:\n" +
@@ -115,22 +136,38 @@ class Client:
 
     def wait(self, timeout=30.0):
         try:
-            _, stderr = self.proc.communicate(timeout=timeout)
+            self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            _, stderr = self.proc.communicate()
+            self.stop()
             raise AssertionError("velmora.exe did not end")
-        self.stderr = stderr
+        # Wine's own processes may hold the pipe open a while after the program has gone.
+        self.reader.join(timeout=10)
+        self.stderr = "".join(self.stderr_lines)
         return self.proc.returncode
 
     def verdict(self):
         verdicts = self.events("verdict")
         return verdicts[-1]["leaked"] if verdicts else None
 
-    def cleanup(self):
+    def stop(self):
+        """Ends the program: asked first, killed after a bound."""
         if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(timeout=10)
+
+    def cleanup(self):
+        self.stop()
+        # Every process of the prefix goes with the test: Wine's own services and anything the program
+        # left behind.
+        subprocess.run(["wineserver", "-k"], env=self.environment, capture_output=True, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.environment, capture_output=True, timeout=30)
+        self.reader.join(timeout=10)
+        if not self.reader.is_alive():
+            self.proc.stderr.close()
         if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
 
     def hand_off(self, main):
@@ -151,6 +188,41 @@ class Client:
             time.sleep(0.5)
         test.assertEqual(self.wait(), 0)
         test.assertEqual(self.verdict(), [], "objects the double handed out and the program never released")
+
+
+def sdk_target_version():
+    """CORE_WEBVIEW_TARGET_PRODUCT_VERSION of the SDK the program and the double were built with, read
+    from the SDK's header in the build folder that holds the double (tests/webview2_double/ of it)."""
+    build = os.path.dirname(os.path.dirname(os.path.dirname(DOUBLE)))
+    [header] = glob.glob(os.path.join(build, "webview2-sdk", "packages", "microsoft.web.webview2", "*", "build",
+                                      "native", "include", "WebView2EnvironmentOptions.h"))
+    with open(header) as text:
+        return re.search(r'^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L"([0-9.]+)"', text.read(), re.M).group(1)
+
+
+def data_folder():
+    """The program's data folder in the Wine prefix, as the build machine sees it: the local
+    application-data folder Wine gives the user, with the application identifier."""
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(), "AppData", "Local",
+                        "com.velmora.zorv")
+
+
+def run_quietly(*command):
+    subprocess.run(command, check=True, capture_output=True, timeout=60)
+
+
+# What stands in the data folder's place, how it is made and unmade, and what the program does then:
+# its exit status and what its one line says.
+DATA_FOLDER_CASES = [
+    ("a file in its place", lambda f: open(f, "w").close(), None, 101, "is a file, not a folder"),
+    # Root writes into any folder whatever its mode, but not into one marked immutable.
+    ("a folder that cannot be written",
+     lambda f: (os.mkdir(f), run_quietly("chattr", "+i", f) if os.geteuid() == 0 else os.chmod(f, 0o555)),
+     lambda f: run_quietly("chattr", "-i", f) if os.geteuid() == 0 else os.chmod(f, 0o755), 101, "cannot be written"),
+    ("a disk nearly full",
+     lambda f: (os.mkdir(f), run_quietly("mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", f)),
+     lambda f: run_quietly("umount", f), 0, "MiB free, less than 64 MiB"),
+]
 
 
 class WebView2Glue(unittest.TestCase):
@@ -327,16 +399,243 @@ class WebView2Glue(unittest.TestCase):
 
         # A view made for a hidden window is left drawing, so that the site loads at full speed.
         self.assertNotEqual(client.events("visible", main)[:1], [{"event": "visible", "view": main, "value": False}])
+        size = client.events("bounds", main)[-1]["rect"]
+        bounds_before = len(client.events("bounds", main))
         subprocess.run(["xdotool", "windowminimize", window], check=True)
         client.wait_for(lambda: shown() is False, "main's view hidden with its window minimized")
         focused = len(client.events("focus", main))
         subprocess.run(["xdotool", "windowactivate", window], check=False)
         client.wait_for(lambda: shown() is True, "main's view shown again with its window restored")
+        # The page keeps its size through minimize and restore: it is never laid out at the minimized
+        # window's small client area.
+        self.assertEqual({tuple(e["rect"]) for e in client.events("bounds", main)[bounds_before:]} - {tuple(size)},
+                         set(), "bounds handed to the view while its window was minimized or restored")
         client.wait_for(lambda: len(client.events("focus", main)) > focused, "the page given the focus")
         self.assertEqual(client.events("focus", main)[-1]["reason"], 0, "COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC")
         moved = len(client.events("parent_moved", main))
         subprocess.run(["xdotool", "windowmove", window, "140", "90"], check=True)
         client.wait_for(lambda: len(client.events("parent_moved", main)) > moved, "the view told that main moved")
+        client.quit_after_hand_off(self, main)
+
+    def answered_after(self, client, view, message, request, callback, bound):
+        """Seconds from a page's `message` to the answer of the site's `request` that follows it, once
+        both are handed to the program at once; None when no answer came within `bound` seconds."""
+        # One write: the double raises both in one turn of the loop, so the request waits for the message.
+        with open(client.commands, "a") as out:
+            out.write(json.dumps({"do": "post", "view": view, "source": "https://evil.example/",
+                                  "text": message}) + "\n")
+            out.write(json.dumps({"do": "post", "view": view, "source": MAIN_ADDRESS, "text": request}) + "\n")
+            began = time.monotonic()
+        while time.monotonic() - began <= bound:
+            if client.replies(view, callback) or client.replies(view, callback + 1):
+                return time.monotonic() - began
+            self.assertIsNone(client.proc.poll(), "velmora.exe ended")
+            time.sleep(0.05)
+        return None
+
+    def test_a_wide_message_holds_up_the_next_request_no_longer_than_a_plain_one(self):
+        client = self.client()
+        main, _ = client.ready()
+        head = '{"cmd":"appshell","callback":1,"error":2,"pad":'
+        count = 300_000
+        # 300 000 empty objects, and one string of the same length.
+        wide = head + "[" + ",".join(["{}"] * count) + "]}"
+        plain = head + '"' + "x" * (3 * count - 1) + '"}'
+        self.assertEqual(len(wide), len(plain))
+
+        def request(callback):
+            return json.dumps({"cmd": "appshell", "callback": callback, "error": callback + 1,
+                               "__appshellModule": "App", "message": {"cmd": "getAppVersion"}})
+
+        after_plain = self.answered_after(client, main, plain, request(71), 71, 60)
+        self.assertIsNotNone(after_plain, "the request after a plain message was not answered")
+        bound = 10 * after_plain + 0.5
+        after_wide = self.answered_after(client, main, wide, request(81), 81, bound)
+        print(f"answered {after_plain:.2f} s after a plain message, "
+              f"{'not within the bound' if after_wide is None else f'{after_wide:.2f} s'} after a wide one",
+              file=sys.stderr)
+        self.assertIsNotNone(after_wide, f"the request after {count} empty objects was not answered within "
+                                         f"{bound:.1f} s (10 x {after_plain:.2f} s after a plain message + 0.5 s)")
+        client.quit_after_hand_off(self, main)
+
+    def test_a_line_reaches_standard_error_while_the_program_runs(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.command(do="request", view=splash, uri="https://appshell.localhost/no/such/page", context="document")
+        client.wait_for(lambda: [e for e in client.events("response", splash) if e["status"] == 404], "the miss")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not any("no/such/page" in line for line in client.stderr_lines):
+            time.sleep(0.1)
+        self.assertIsNone(client.proc.poll(), "the program ended before the line was looked for")
+        self.assertTrue([line for line in client.stderr_lines if "no/such/page" in line],
+                        "the line for the missed page had not reached standard error 10 s after the miss; it "
+                        "had: " + "".join(client.stderr_lines))
+        client.quit_after_hand_off(self, main)
+
+    def test_a_data_folder_it_cannot_keep_data_in_is_one_line_naming_it(self):
+        if not os.path.exists(os.path.join(os.environ["WINEPREFIX"], "system.reg")):
+            run_quietly("wineboot", "-i")
+        folder = data_folder()
+        os.makedirs(os.path.dirname(folder), exist_ok=True)
+        for name, make, unmake, status, says in DATA_FOLDER_CASES:
+            with self.subTest(name):
+                if name == "a disk nearly full" and os.geteuid() != 0:
+                    self.skipTest("mounting a small file system wants root")
+                # The prefix's own data folder is set aside for the case and put back after it.
+                aside = folder + ".set-aside"
+                if os.path.lexists(folder):
+                    os.rename(folder, aside)
+                try:
+                    make(folder)
+                    client = Client()
+                    try:
+                        if status == 0:
+                            main, _ = client.ready()
+                            # Said while the program runs, and it runs on.
+                            client.wait_for(lambda: [l for l in client.stderr_lines if says in l], "the note")
+                            client.quit_after_hand_off(self, main)
+                        else:
+                            self.assertEqual(client.wait(), status)
+                            self.assertEqual(client.events("controller"), [])
+                    finally:
+                        client.cleanup()
+                    lines = [line for line in client.stderr_lines if line.strip()]
+                    self.assertEqual(len(lines), 1, "".join(lines))
+                    self.assertIn("com.velmora.zorv", lines[0])
+                    self.assertIn(says, lines[0])
+                finally:
+                    if unmake:
+                        unmake(folder)
+                    if os.path.isdir(folder) and not os.path.islink(folder):
+                        shutil.rmtree(folder)
+                    elif os.path.lexists(folder):
+                        os.remove(folder)
+                    if os.path.lexists(aside):
+                        os.rename(aside, folder)
+
+    def test_a_window_closed_while_its_web_view_is_being_made_is_no_failure(self):
+        def quit_from_the_tray(client):
+            icon = test_shell.WineTrayWindow().icon_centre()
+            test_shell.Session.menu_choice(self, icon, 2)
+
+        # How the windows go while the runtime is still making their web views, and how many of the
+        # creations that ends.
+        cases = (("the splash closed early", lambda client: client.close_window("loading"), 1),
+                 ("退出 in the tray during the first start", quit_from_the_tray, 2))
+        for name, close, aborted in cases:
+            with self.subTest(name):
+                client = self.client(commands=[{"do": "hold_creations"}])
+                try:
+                    client.wait_for(lambda: len(client.events("controller")) >= 2, "both web views asked for")
+                    client.wait_for(lambda: client.visible("loading"), "the splash shown")
+                    close(client)
+                    client.wait_for(lambda: len(client.events("creation_aborted")) >= aborted, "the creations ended")
+                    if aborted == 2:
+                        self.assertEqual(client.wait(), 0)
+                    else:
+                        time.sleep(1)
+                        self.assertIsNone(client.proc.poll(), "the program ended with the splash")
+                        client.command(do="release_creations")
+                        main, = [e["view"] for e in client.events("controller") if e["parent_title"] == "Velmora"]
+                        client.wait_for(lambda: client.events("document", main), "main's document")
+                        client.quit_after_hand_off(self, main)
+                    self.assertEqual("".join(client.stderr_lines).strip(), "")
+                finally:
+                    client.cleanup()
+
+    def test_the_runtime_is_told_the_version_the_program_was_built_for(self):
+        target = sdk_target_version()
+        major = int(target.split(".")[0])
+        # The runtime the double plays, and whether the program runs on it.
+        cases = (("the SDK's own runtime", target + " (double)", True),
+                 ("a newer runtime", f"{major + 1}.0.0.0", True),
+                 ("an older runtime", f"{major - 1}.0.0.0", False))
+        for name, runtime, runs in cases:
+            with self.subTest(name):
+                client = Client(env={"VELMORA_WEBVIEW2_DOUBLE_RUNTIME_VERSION": runtime})
+                try:
+                    if runs:
+                        main, _ = client.ready()
+                        [environment] = client.events("environment")
+                        self.assertEqual((environment["target_version"], environment["refused"]), (target, 0))
+                        client.quit_after_hand_off(self, main)
+                    else:
+                        self.assertEqual(client.wait(), 101)
+                        lines = [line for line in client.stderr_lines if line.strip()]
+                        self.assertEqual(len(lines), 1, "".join(lines))
+                        self.assertIn("WebView2 Runtime", lines[0])
+                        self.assertIn(target, lines[0])
+                finally:
+                    client.cleanup()
+
+    def test_a_page_that_does_not_answer_for_a_while_is_not_reloaded(self):
+        client = self.client()
+        main, _ = client.ready()
+
+        def loads():
+            return sum(len(client.events(kind, main)) for kind in ("navigate", "reload", "navigate_to_string"))
+
+        before = loads()
+        client.command(do="hang", view=main)
+        client.wait_for(lambda: len(client.events("unresponsive", main)) >= 4, "four unresponsive reports")
+        client.command(do="answer", view=main)
+        time.sleep(1)
+        self.assertEqual(loads(), before, "the busy page was loaded again or replaced by the error page")
+        self.assertEqual(len(client.events("document", main)), 1)
+        client.quit_after_hand_off(self, main)
+
+    def test_the_end_of_the_windows_session_ends_the_program_in_order(self):
+        client = self.client()
+        main, splash = client.ready()
+        # Wine's own end of the session: every window is asked whether the session may end, then told
+        # that it does.
+        ender = subprocess.Popen(["wineboot", "--end-session"], env=client.environment,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(client.wait(), 0)
+        finally:
+            if ender.poll() is None:
+                ender.terminate()
+                try:
+                    ender.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    ender.kill()
+                    ender.wait(timeout=10)
+        # Both web views were closed by the program while it answered the end of the session, not lost
+        # with it: the system may end the process as soon as it has answered. Under Wine the run ends
+        # without the double's final count of released objects, which is therefore not asked for.
+        self.assertEqual(sorted(e["view"] for e in client.events("close")), sorted([main, splash]))
+        self.assertEqual("".join(client.stderr_lines).strip(), "")
+
+    def test_alt_f4_in_the_page_closes_the_window(self):
+        client = self.client()
+        main, _ = client.ready()
+        client.hand_off(main)
+        client.command(do="key", view=main, key="alt+f4")
+        # Main was the last window: closing it ends the program.
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual([e["handled"] for e in client.events("accelerator_key", main)], [True])
+        self.assertEqual(client.verdict(), [], "objects the double handed out and the program never released")
+
+    def test_a_page_asking_for_a_window_opens_none(self):
+        client = self.client()
+        main, _ = client.ready()
+        # Addresses a page may hand to window.open or a link with a target, on a user's gesture or not,
+        # and how many times in a row.
+        cases = ((SITE + "/match/1", True, 1), ("https://example.com/", False, 1),
+                 ("file:///C:/windows/win.ini", True, 1), ("javascript:alert(1)", False, 1),
+                 ("https://example.com/?" + "a" * (1 << 20), True, 1), (SITE + "/flood", False, 1000))
+        for uri, user, times in cases:
+            client.command(do="open_window", view=main, uri=uri, user=user, times=times)
+        requests = client.wait_for(lambda: len(client.events("new_window", main)) >= 1005 and
+                                   client.events("new_window", main), "every request for a window")
+        self.assertEqual({e["handled"] for e in requests}, {True})
+        self.assertEqual(client.events("runtime_window"), [], "windows the runtime opened of its own")
+        # The client still answers its site at once.
+        client.command(do="post", view=main, source=MAIN_ADDRESS,
+                       text=json.dumps({"cmd": "appshell", "callback": 91, "error": 92, "__appshellModule": "App",
+                                        "message": {"cmd": "getAppVersion"}}))
+        client.wait_for(lambda: client.replies(main, 91) or client.replies(main, 92), "the answer after the flood")
         client.quit_after_hand_off(self, main)
 
     def test_without_the_runtime_the_program_stops_with_one_line(self):
