@@ -3,7 +3,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Client, close_until, screen_pixels, screenshot, wait_for
+from harness import Client, close_until, end_at_cleanup, screen_pixels, screenshot, wait_for
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -100,8 +100,7 @@ class CompositedStartupTest(unittest.TestCase):
         self.display = display.Display()
         self.addCleanup(self.display.close)
         compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(compositor.wait)
-        self.addCleanup(compositor.terminate)
+        end_at_cleanup(self, compositor, "xcompmgr")
         selection = self.display.intern_atom(f"_NET_WM_CM_S{self.display.get_default_screen()}")
         wait_for(lambda: self.display.get_selection_owner(selection) != X.NONE, what="compositing manager")
         screen = self.display.screen()
