@@ -14,6 +14,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
+import wine  # noqa: E402  (ends the prefix's processes after each test)
+
 EXE = DOUBLE = None
 SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
 MAIN_ADDRESS = SITE + "/?channel=desktop"
@@ -131,7 +134,12 @@ class Client:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
+        # What the program started (a browser for Shell > open) and wineserver end with the test.
+        try:
+            wine.stop_wine()
+        finally:
+            if not os.environ.get("KEEP"):
+                shutil.rmtree(self.folder, ignore_errors=True)
 
     def hand_off(self, main):
         """The site in main closes the splash; returns once main is on screen."""
