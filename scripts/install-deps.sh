@@ -74,6 +74,7 @@ xfconf                      | test                  | the panel's settings
 xcompmgr                    | test                  | the compositor test
 trayer                      | test                  | the XEmbed tray tests, Linux and Windows
 tint2                       | test                  | the XEmbed tray tests
+iproute2                    | test bench            | a test display's own network namespace brings its loopback up with ip
 PACKAGES
 )
 

@@ -87,8 +87,18 @@ fi
 # In a session of its own, with no controlling terminal: a client started from a terminal hands its
 # terminal's signals to a guard process, which tests that want it set up themselves.
 # The session's id (the pid of its first process) is kept, so that what is left in it can be ended.
+# Where it may (as root), the test runs in a network namespace of its own with only a loopback device:
+# the tests' sites listen on fixed local ports, which another test run on the same machine would
+# otherwise hold at the same time. The X server stays outside; its clients reach it by its socket file.
+isolate=()
+if command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+  isolate=(unshare --net)
+fi
 status=0
-setsid -w bash -c 'echo $$ >"$0"; exec dbus-run-session -- "$@"' "$work/session" "$@" || status=$?
+setsid -w "${isolate[@]}" bash -c '
+  if [ "$1" = isolated ]; then ip link set lo up; fi
+  echo $$ >"$0"
+  exec dbus-run-session -- "${@:2}"' "$work/session" "${isolate:+isolated}" "$@" || status=$?
 if [ "$status" -ne 0 ] && ! kill -0 "$x_pid" 2>/dev/null; then
   x_status=0
   wait "$x_pid" || x_status=$?
