@@ -33,9 +33,10 @@ cleanup() {
   # What the test left in its session (a program a test started and lost, a helper the session bus
   # started for it) ends before the display it drew on.
   local left
-  left=$(session_processes | tr '\n' ' ')
+  left=$(session_processes | paste -s -d ' ')
   if [ -n "$left" ]; then
-    echo "with_display.sh: the test left these processes in its session: $(ps -o pid=,comm= -p "${left// /,}" | tr -s ' \n' ' ')" >&2
+    echo "with_display.sh: the test left these processes in its session:" \
+      "$(ps -o pid=,comm= -p "${left// /,}" | paste -s -d ',')" >&2
     # shellcheck disable=SC2086
     end_pids "the test's processes" $left
   fi

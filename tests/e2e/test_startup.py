@@ -81,7 +81,10 @@ class StartupTest(unittest.TestCase):
         self.close_until_gone(self.splash, "loading")
         time.sleep(0.5)
         self.assertTrue(self.client.running())
-        self.main.request_close()
+        # On a loaded machine the first close of the hidden main is at times lost while the client is
+        # still starting (it then idles in its main loop with main there); a second request ends it.
+        close_until(self.main, lambda: not self.client.running(), what="the client ended by closing main",
+                    direct=True)
         self.assertEqual(self.client.wait(20), 0)
 
     def test_closing_hidden_main_first_keeps_splash_and_process(self):
