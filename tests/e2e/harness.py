@@ -115,18 +115,6 @@ class stopped_on_failure:
         return False
 
 
-def stop_all(*stops):
-    """Calls each stop function, every one even when one fails, and raises the first failure after."""
-    failure = None
-    for stop in stops:
-        try:
-            stop()
-        except BaseException as error:  # every stop runs; the first failure is the one reported
-            failure = failure or error
-    if failure:
-        raise failure
-
-
 def descendants(root):
     """Every live process below `root`, by pid."""
     children = {}
@@ -415,7 +403,7 @@ class Client:
         problem = end_process(self.proc, f"the client {os.path.basename(str(self.proc.args[0]))}")
         _, err = self.proc.communicate()
         if problem:
-            raise AssertionError(f"{problem}; its standard error:\n{err}")
+            raise AssertionError(f"{problem}; the end of its standard error:\n{err[-4000:]}")
         return err
 
 
