@@ -15,7 +15,7 @@
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh bench
 
 build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program from Linux with mingw-w64 into build-windows/ (or $BUILD_DIR):
-#   1. installs what is missing (scripts/install-deps.sh);
+#   1. installs what is missing (scripts/install-deps.sh windows);
 #   2. fetches Debian's own source packages of PCRE2, Brotli, uriparser and GoogleTest with apt-get source
 #      through a deb-src list of its own (the machine's apt configuration is left alone) and cross-builds
 #      them into deps/prefix, once: a later run finds them there and skips this step;
@@ -12,7 +12,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/install-deps.sh
+scripts/install-deps.sh windows
 
 build_dir=$(realpath -m "${BUILD_DIR:-build-windows}")
 deps=$build_dir/deps

@@ -6,8 +6,10 @@
 set -euo pipefail
 started=$(date +%s%N)
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-TARGETS=velmora scripts/build.sh
+scripts/install-deps.sh client
+# Without the tests and benchmarks, CMake asks for none of their libraries (scripts/test.sh turns them
+# on again in the same folder).
+TARGETS=velmora scripts/build.sh -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
 bin=$PWD/build/src/velmora
 
 # Waits for the client's splash window and prints the time since the script started; gives up quietly

@@ -4,17 +4,46 @@
 set -euo pipefail
 
 work=$(mktemp -d)
+
+# end_pids NAME PID...: ends the processes with SIGTERM, and with SIGKILL those still there after 5 s.
+end_pids() {
+  local name=$1 pid left
+  shift
+  [ $# -gt 0 ] || return 0
+  kill "$@" 2>/dev/null || true
+  for _ in $(seq 50); do
+    left=()
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && left+=("$pid"); done
+    [ ${#left[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  echo "with_display.sh: $name (${left[*]}) did not end within 5 s of SIGTERM; killed" >&2
+  kill -KILL "${left[@]}" 2>/dev/null || true
+}
+
+# The processes of the test's session that are still running (not zombies), by pid.
+session_processes() {
+  local session
+  session=$(cat "$work/session" 2>/dev/null) || return 0
+  ps -e -o pid=,sid=,stat= | awk -v sid="$session" '$2 == sid && $3 !~ /^Z/ { print $1 }'
+}
+
 cleanup() {
   local status=$?
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+  # What the test left in its session (a program a test started and lost, a helper the session bus
+  # started for it) ends before the display it drew on.
+  local left
+  left=$(session_processes | paste -s -d ' ')
+  if [ -n "$left" ]; then
+    echo "with_display.sh: the test left these processes in its session:" \
+      "$(ps -o pid=,comm= -p "${left// /,}" | paste -s -d ',')" >&2
+    # shellcheck disable=SC2086
+    end_pids "the test's processes" $left
+  fi
+  [ -n "${wm_pid:-}" ] && end_pids openbox "$wm_pid"
   # The server is gone before the next run starts one, so that no two servers are ever shutting down
   # and starting up on the same display number at once.
-  if [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; then
-    for _ in $(seq 50); do
-      kill -0 "$x_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-  fi
+  [ -n "${x_pid:-}" ] && end_pids Xvfb "$x_pid"
   # Web content processes outlive the program under test by a moment and may still be writing to
   # the private cache; wait for them rather than fail a passing run over a temporary folder.
   for _ in $(seq 50); do
@@ -58,9 +87,24 @@ fi
 # A test that fails because the window manager has gone says so, with what the window manager printed.
 # In a session of its own, with no controlling terminal: a client started from a terminal hands its
 # terminal's signals to a guard process, which tests that want it set up themselves.
+# The session's id (the pid of its first process) is kept, so that what is left in it can be ended.
+# Where it may (as root), the test runs in a network namespace of its own with only a loopback device:
+# the tests' sites listen on fixed local ports, which another test run on the same machine would
+# otherwise hold at the same time. The X server stays outside; its clients reach it by its socket file.
+isolate=()
+if command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+  isolate=(unshare --net)
+fi
 status=0
-setsid -w dbus-run-session -- "$@" || status=$?
-if [ "$status" -ne 0 ] && ! kill -0 "$wm_pid" 2>/dev/null; then
+setsid -w "${isolate[@]}" bash -c '
+  if [ "$1" = isolated ]; then ip link set lo up; fi
+  echo $$ >"$0"
+  exec dbus-run-session -- "${@:2}"' "$work/session" "${isolate:+isolated}" "$@" || status=$?
+if [ "$status" -ne 0 ] && ! kill -0 "$x_pid" 2>/dev/null; then
+  x_status=0
+  wait "$x_pid" || x_status=$?
+  echo "with_display.sh: the X server of display $DISPLAY exited during the run (status $x_status)" >&2
+elif [ "$status" -ne 0 ] && ! kill -0 "$wm_pid" 2>/dev/null; then
   wm_status=0
   wait "$wm_pid" || wm_status=$?
   echo "with_display.sh: the window manager exited during the run (status $wm_status):" >&2

@@ -3,16 +3,182 @@
 Tests run under tests/with_display.sh, which provides DISPLAY (Xvfb with openbox) and a private
 D-Bus session bus. VELMORA_BIN names the executable under test.
 """
+import atexit
+import ctypes
 import os
 import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
 BIN = os.environ.get("VELMORA_BIN", "velmora")
 ARTIFACTS = os.environ.get("VELMORA_ARTIFACTS", "/tmp/velmora-artifacts")
+
+# How long a program a test started has to end once asked before it is killed. An idle desktop program
+# ends in well under a second; the bound leaves room for a machine busy with other work.
+END_BOUND = 10.0
+
+
+def process_group(pgid):
+    """The live processes (not zombies) of a process group, by pid."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[2]) == pgid and fields[0] not in ("Z", "X"):
+            pids.append(int(entry))
+    return sorted(pids)
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "gone"
+
+
+def end_process(proc, what, bound=END_BOUND, group=False, ask=None):
+    """Ends a program the test started and reaps it. `ask` asks it to end (by default SIGTERM, to the
+    process group it leads with `group`, as for a program started with start_new_session=True); if it has
+    not ended within `bound` seconds it is killed with SIGKILL, and so is whatever is left in its group.
+    Returns None when it ended as asked, otherwise a sentence naming `what` and what had to be killed, for
+    the test to fail with once everything it started has ended."""
+    def send(signal_number):
+        try:
+            if group:
+                os.killpg(proc.pid, signal_number)
+            elif proc.poll() is None:
+                proc.send_signal(signal_number)
+        except ProcessLookupError:
+            pass
+
+    problems = []
+    if proc.poll() is None:
+        try:
+            ask() if ask else send(signal.SIGTERM)
+        except Exception as error:  # a failed request to end is reported, and the program killed below
+            problems.append(f"asking {what} to end failed: {error}")
+    deadline = time.monotonic() + bound
+    try:
+        proc.wait(max(0.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        problems.append(f"{what} (pid {proc.pid}) did not end within {bound:g} s of being asked")
+        send(signal.SIGKILL)
+        proc.wait()
+    if group:
+        # The leader's helpers (a panel's plug-in processes) end with it or soon after.
+        while process_group(proc.pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        left = process_group(proc.pid)
+        if left:
+            problems.append(f"{what} left {', '.join(f'{pid} ({process_name(pid)})' for pid in left)} running")
+            send(signal.SIGKILL)
+    if problems:
+        return "; ".join(problems) + "; killed"
+    return None
+
+
+def end_at_cleanup(test, proc, what, **options):
+    """Has the test end `proc` with end_process() when it ends, failing it if the program had to be killed."""
+    def end():
+        problem = end_process(proc, what, **options)
+        if problem:
+            raise AssertionError(problem)
+    test.addCleanup(end)
+
+
+class stopped_on_failure:
+    """Stops a helper whose start failed half-way (`with stopped_on_failure(self): wait for it`), so that
+    what it had started does not outlive the failure; the start's own failure is the one reported."""
+
+    def __init__(self, helper):
+        self.helper = helper
+
+    def __enter__(self):
+        return self.helper
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None:
+            try:
+                self.helper.stop()
+            except Exception:  # already failing: the start's failure says more than the stop's
+                pass
+        return False
+
+
+def descendants(root):
+    """Every live process below `root`, by pid."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] not in ("Z", "X"):
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return sorted(found)
+
+
+def _reap_adopted():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def _end_what_is_left():
+    """The last net under every test: a process the test started that is still running when the test
+    program ends (left by a test that failed half-way, or daemonized away from the test: wineserver) is
+    ended here, and the test program fails naming it, so that the next test starts on a clean desktop."""
+    deadline = time.monotonic() + 5.0
+    # What ends on its own (a web process a moment after its client) is given a few seconds.
+    while descendants(os.getpid()) and time.monotonic() < deadline:
+        _reap_adopted()
+        time.sleep(0.1)
+    left = descendants(os.getpid())
+    if not left:
+        return
+    names = ", ".join(f"{pid} ({process_name(pid)})" for pid in left)
+    for sig, wait in ((signal.SIGTERM, END_BOUND), (signal.SIGKILL, 5.0)):
+        for pid in descendants(os.getpid()):
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + wait
+        while descendants(os.getpid()) and time.monotonic() < deadline:
+            _reap_adopted()
+            time.sleep(0.1)
+    print(f"the test left processes running at its end, ended now: {names}", file=sys.stderr, flush=True)
+    sys.stdout.flush()
+    os._exit(1)
+
+
+# Orphans of the processes a test starts (a daemon that forks away, the children of a program that was
+# killed) are adopted by the test program rather than by init, so that the net above finds them.
+PR_SET_CHILD_SUBREAPER = 36
+if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0:
+    atexit.register(_end_what_is_left)
 
 
 def run(*args, check=True):
@@ -34,6 +200,11 @@ def desktop_state():
     """For a failure message: whether a window manager runs on the display, and which windows it manages.
     Requests that only the window manager carries out (maximize, close through it) fail without one."""
     try:
+        from Xlib import display, error
+        try:
+            display.Display().close()
+        except (error.DisplayError, ConnectionError, OSError) as gone:
+            return f"the display {os.environ.get('DISPLAY')} does not answer, its X server gone: {gone}"
         check = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
         if not check or not XWindow(int(check.group(1), 16)).exists():
             return "no window manager on the display"
@@ -227,14 +398,12 @@ class Client:
         return self.proc.wait(timeout)
 
     def stop(self):
-        if self.running():
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        """Ends the client with SIGTERM (SIGKILL after a bound, which fails the test) and returns what it
+        wrote to standard error."""
+        problem = end_process(self.proc, f"the client {os.path.basename(str(self.proc.args[0]))}")
         _, err = self.proc.communicate()
+        if problem:
+            raise AssertionError(f"{problem}; the end of its standard error:\n{err[-4000:]}")
         return err
 
 
@@ -338,6 +507,8 @@ class Weston:
     no pointer and no keyboard. env() gives what a client needs to reach it. Its log records the
     protocol requests of its clients."""
 
+    NAME = "weston"
+
     SOCKET = "wayland-velmora"
 
     def __init__(self):
@@ -350,7 +521,8 @@ class Weston:
              f"--log={self.log}"],
             env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)), what="weston's socket")
+        with stopped_on_failure(self):
+            wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)), what="weston's socket")
 
     def env(self):
         return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.SOCKET}
@@ -361,13 +533,10 @@ class Weston:
             return re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', f.read())
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        problem = end_process(self.proc, self.NAME)
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if problem:
+            raise AssertionError(problem)
 
 
 class VirtualScreen:
@@ -393,14 +562,14 @@ class VirtualScreen:
                                                                      check=False)), what="openbox on the screen")
 
     def stop(self):
-        for proc in (self.wm, self.x):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                proc.wait(10)
+        problems = [end_process(proc, what) for proc, what in ((self.wm, "openbox"), (self.x, "Xvfb")) if proc]
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:
             os.environ["DISPLAY"] = self.previous
+        problems = [p for p in problems if p]
+        if problems:
+            raise AssertionError("; ".join(problems))
 
 
 def work_area():
@@ -436,9 +605,11 @@ systray_icon_size = 32
             command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
                        str(self.WIDTH), "--heighttype", "pixel", "--height", str(self.HEIGHT), "--SetDockType", "true",
                        "--SetPartialStrut", "true", "--expand", "false"]
+        self.name = program
         self.proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(system_tray_owner, what="the XEmbed tray's selection owned")
-        self.window = wait_for(self.find_window, what="the XEmbed tray on screen")
+        with stopped_on_failure(self):
+            wait_for(system_tray_owner, what="the XEmbed tray's selection owned")
+            self.window = wait_for(self.find_window, what="the XEmbed tray on screen")
 
     def find_window(self):
         for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False).split():
@@ -478,10 +649,10 @@ systray_icon_size = 32
         return (g["x"] + sum(x for x, _ in red) // len(red), g["y"] + sum(y for _, y in red) // len(red), len(red))
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(10)
+        problem = end_process(self.proc, self.name)
         shutil.rmtree(self.config, ignore_errors=True)
+        if problem:
+            raise AssertionError(problem)
 
 
 def system_tray_owner():
@@ -499,6 +670,8 @@ class Sway:
     """A headless sway, a wlroots compositor that draws title bars and borders around the windows that
     ask it to, without Xwayland and without input devices. sway refuses to run as root, so a root test
     runs it as nobody. windows() reads its windows over its IPC as swaymsg gives them."""
+
+    NAME = "sway"
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="velmora-sway-")
@@ -521,8 +694,9 @@ class Sway:
             return next((name for name in os.listdir(self.runtime)
                          if name.startswith(prefix) and not name.endswith(".lock")), None)
         # sway names its Wayland socket itself, the first free wayland-N.
-        self.socket = wait_for(lambda: socket("wayland-"), what="sway's Wayland socket")
-        self.ipc = os.path.join(self.runtime, wait_for(lambda: socket("sway-ipc."), what="sway's IPC socket"))
+        with stopped_on_failure(self):
+            self.socket = wait_for(lambda: socket("wayland-"), what="sway's Wayland socket")
+            self.ipc = os.path.join(self.runtime, wait_for(lambda: socket("sway-ipc."), what="sway's IPC socket"))
 
     def env(self):
         return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
@@ -548,10 +722,7 @@ class Sway:
         return found
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        problem = end_process(self.proc, self.NAME)
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if problem:
+            raise AssertionError(problem)

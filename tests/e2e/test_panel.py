@@ -1,16 +1,17 @@
 """The tray icon in a real panel: Debian's xfce4-panel with its status tray plugin, which hosts
 StatusNotifierItems, configured through its own files in a temporary folder. The test reads the host's
 list of items, finds the badge's pixels in the panel and clicks them as a user does."""
+import contextlib
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import Client, badge_red, run, screen_pixels, tray_icon_name, wait_for
+from harness import (END_BOUND, Client, badge_red, end_process, run, screen_pixels, stopped_on_failure,
+                     tray_icon_name, wait_for)
 
 XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -42,10 +43,18 @@ PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# A bus call that has no answer within this many milliseconds fails the test, naming the call.
+CALL_BOUND_MS = 5000
+
+
 def session_call(name, path, interface, method, signature=None, args=None):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     params = GLib.Variant(signature, args) if signature else None
-    return bus.call_sync(name, path, interface, method, params, None, Gio.DBusCallFlags.NONE, -1, None).unpack()
+    try:
+        return bus.call_sync(name, path, interface, method, params, None, Gio.DBusCallFlags.NONE, CALL_BOUND_MS,
+                             None).unpack()
+    except GLib.Error as error:
+        raise AssertionError(f"{interface}.{method} of {name} on the session bus failed: {error.message}") from None
 
 
 def has_owner(name):
@@ -59,15 +68,18 @@ def registered_items():
 
 
 class Panel:
-    """xfce4-panel and its settings daemon, each in a process group of its own."""
+    """xfce4-panel and its settings daemon, each in a process group of its own (the panel's with its
+    plug-in processes)."""
 
     def __init__(self, env):
+        self.env = env
         self.procs = []
-        for command in ([XFCONFD], ["xfce4-panel"]):
-            self.procs.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL, start_new_session=True))
-        wait_for(lambda: has_owner(WATCHER), what="the panel's StatusNotifierWatcher")
-        self.window = wait_for(self.find_window, what="the panel on screen")
+        with stopped_on_failure(self):
+            for name, command in (("xfconfd", [XFCONFD]), ("xfce4-panel", ["xfce4-panel"])):
+                self.procs.append((name, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                                          stderr=subprocess.DEVNULL, start_new_session=True)))
+            wait_for(lambda: has_owner(WATCHER), what="the panel's StatusNotifierWatcher")
+            self.window = wait_for(self.find_window, what="the panel on screen")
 
     def find_window(self):
         for wid in run("xdotool", "search", "--onlyvisible", "--class", "xfce4-panel", check=False).split():
@@ -88,13 +100,19 @@ class Panel:
         return (g["x"] + sum(x for x, _ in red) // len(red), g["y"] + sum(y for _, y in red) // len(red),
                 len(red))
 
+    def quit(self):
+        """Asks the panel to quit over its own D-Bus interface. xfce4-panel 4.18 quits on SIGTERM from a
+        signal handler that calls gtk_main_quit(), which takes the main context's lock: a SIGTERM that lands
+        while the panel's main loop holds that lock (the panel at work, as when an item has just left it)
+        deadlocks the panel in its own handler for good. Asked over the bus, it quits from its main loop."""
+        subprocess.run(["xfce4-panel", "--quit"], env=self.env, check=True, capture_output=True, timeout=END_BOUND)
+
     def stop(self):
-        for proc in reversed(self.procs):
-            try:
-                os.killpg(proc.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            proc.wait(10)
+        problems = [end_process(proc, name, group=True, ask=self.quit if name == "xfce4-panel" else None)
+                    for name, proc in reversed(self.procs)]
+        problems = [p for p in problems if p]
+        if problems:
+            raise AssertionError("; ".join(problems))
         wait_for(lambda: not has_owner(WATCHER), what="the panel gone from the bus")
 
 
@@ -123,26 +141,24 @@ class PanelTest(unittest.TestCase):
 
     def test_panel_lists_the_item_shows_its_badge_and_a_click_shows_main(self):
         for themed in (False, True):
-            with self.subTest(themed_icon=themed):
+            with self.subTest(themed_icon=themed), contextlib.ExitStack() as started:
                 env = self.desktop(themed)
                 panel = Panel(env)
+                started.callback(panel.stop)
                 client = Client(env=env)
-                try:
-                    main = client.window("Velmora")
-                    # Themed, the host draws the icon it finds by name; otherwise the item's pixels.
-                    self.assertEqual(tray_icon_name(client.pid()), "com.velmora.zorv" if themed else "")
-                    item = f"org.kde.StatusNotifierItem-{client.pid()}-1"
-                    wait_for(lambda: any(entry.startswith(item) for entry in registered_items()),
-                             what="our item in the host's list")
-                    x, y, _ = wait_for(panel.badge, what="the badge drawn in the panel")
-                    self.assertFalse(main.mapped())
-                    run("xdotool", "mousemove", str(x), str(y), "click", "1")
-                    wait_for(main.mapped, what="main shown by a click in the panel")
-                    run("xdotool", "mousemove", str(x), str(y), "click", "1")
-                    wait_for(lambda: not main.mapped(), what="main hidden by a second click")
-                finally:
-                    client.stop()
-                    panel.stop()
+                started.callback(client.stop)
+                main = client.window("Velmora")
+                # Themed, the host draws the icon it finds by name; otherwise the item's pixels.
+                self.assertEqual(tray_icon_name(client.pid()), "com.velmora.zorv" if themed else "")
+                item = f"org.kde.StatusNotifierItem-{client.pid()}-1"
+                wait_for(lambda: any(entry.startswith(item) for entry in registered_items()),
+                         what="our item in the host's list")
+                x, y, _ = wait_for(panel.badge, what="the badge drawn in the panel")
+                self.assertFalse(main.mapped())
+                run("xdotool", "mousemove", str(x), str(y), "click", "1")
+                wait_for(main.mapped, what="main shown by a click in the panel")
+                run("xdotool", "mousemove", str(x), str(y), "click", "1")
+                wait_for(lambda: not main.mapped(), what="main hidden by a second click")
 
 
 if __name__ == "__main__":

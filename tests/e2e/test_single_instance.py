@@ -2,7 +2,7 @@
 import subprocess
 import unittest
 
-from harness import Client, active_window, wait_for
+from harness import Client, active_window, end_at_cleanup, wait_for
 from loopback_site import BIN, COMMAND_LOOP, Site
 from test_tray import Watcher, pump
 
@@ -55,6 +55,8 @@ class SingleInstanceTest(unittest.TestCase):
         first = self.launch()
         first.window("loading")
         flood = [subprocess.Popen([BIN], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(12)]
+        for launch in flood:
+            end_at_cleanup(self, launch, "a second launch")
         self.assertEqual([p.wait(60) for p in flood], [0] * len(flood))
         self.assertTrue(first.running())
         self.assertEqual(sorted(w.title() for w in first.windows()), ["Velmora", "loading"])

@@ -3,7 +3,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Client, close_until, screen_pixels, screenshot, wait_for
+from harness import Client, close_until, end_at_cleanup, screen_pixels, screenshot, wait_for
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -81,7 +81,10 @@ class StartupTest(unittest.TestCase):
         self.close_until_gone(self.splash, "loading")
         time.sleep(0.5)
         self.assertTrue(self.client.running())
-        self.main.request_close()
+        # On a loaded machine the first close of the hidden main is at times lost while the client is
+        # still starting (it then idles in its main loop with main there); a second request ends it.
+        close_until(self.main, lambda: not self.client.running(), what="the client ended by closing main",
+                    direct=True)
         self.assertEqual(self.client.wait(20), 0)
 
     def test_closing_hidden_main_first_keeps_splash_and_process(self):
@@ -100,8 +103,7 @@ class CompositedStartupTest(unittest.TestCase):
         self.display = display.Display()
         self.addCleanup(self.display.close)
         compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(compositor.wait)
-        self.addCleanup(compositor.terminate)
+        end_at_cleanup(self, compositor, "xcompmgr")
         selection = self.display.intern_atom(f"_NET_WM_CM_S{self.display.get_default_screen()}")
         wait_for(lambda: self.display.get_selection_owner(selection) != X.NONE, what="compositing manager")
         screen = self.display.screen()

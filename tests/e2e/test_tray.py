@@ -126,13 +126,15 @@ class Item:
 
 
 class TrayTest(unittest.TestCase):
-    def start(self, watcher=True, binary=None):
+    def start(self, watcher=True, binary=None, splash=True):
+        """Starts the client; with `splash`, waits for its splash window. A site that hands off as soon as
+        its page runs can close the splash before a busy machine lets the test see it."""
         self.watcher = Watcher() if watcher else None
         if self.watcher:
             self.addCleanup(self.watcher.close)
         self.client = Client(binary) if binary else Client()
         self.addCleanup(self.client.stop)
-        self.splash = self.client.window("loading")
+        self.splash = self.client.window("loading") if splash else None
         self.main = self.client.window("Velmora")
         if self.watcher:
             self.item = Item(*self.watcher.wait_for_item())
@@ -258,7 +260,7 @@ class TrayTest(unittest.TestCase):
           await report('listening');
           {then}
         }})();"""
-        self.start(binary=E2E_BIN)
+        self.start(binary=E2E_BIN, splash=False)
         self.assertEqual(site.next_report(), "listening")
         wait_for(self.main.mapped, what="main shown by the hand-off")
 

@@ -1,7 +1,6 @@
 """The Windows shell under Wine, seen from X11: the test build of the program (its windows show a blank
 stand-in for the web view) with its splash, hidden borderless main window, tray icon, second launch
 and exit statuses."""
-import os
 import re
 import subprocess
 import time
@@ -33,8 +32,9 @@ class Tray:
             ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "64",
              "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "false", "--expand", "false"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SYSTEM_TRAY_S0", check=False) or
-                 run("xdotool", "search", "--class", "trayer", check=False).strip(), what="trayer")
+        with wine.stopped_on_failure(self):
+            wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SYSTEM_TRAY_S0", check=False) or
+                     run("xdotool", "search", "--class", "trayer", check=False).strip(), what="trayer")
         time.sleep(0.5)
 
     def docked(self):
@@ -53,8 +53,9 @@ class Tray:
         return wait_for(self.docked, timeout=60, what="the tray icon docked in trayer")
 
     def stop(self):
-        os.killpg(self.process.pid, 15)
-        self.process.wait()
+        problem = wine.end_process(self.process, "trayer", group=True)
+        if problem:
+            raise AssertionError(problem)
 
 
 class WineTrayWindow:

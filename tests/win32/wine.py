@@ -12,10 +12,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import XWindow, run, wait_for  # noqa: E402  (the Linux tests' X11 helpers)
+from harness import (END_BOUND, XWindow, descendants, end_process, process_name, run,  # noqa: E402,F401
+                     stopped_on_failure, wait_for)
 
 BUILD = os.environ.get("VELMORA_WIN_BUILD", os.getcwd())
-PREFIX = os.environ.get("VELMORA_WINEPREFIX", os.path.join(BUILD, "wine-prefix"))
+PREFIX = (os.environ.get("VELMORA_WINEPREFIX") or os.environ.get("WINEPREFIX") or
+          os.path.join(BUILD, "wine-prefix"))
 
 
 def program(name):
@@ -45,10 +47,47 @@ def ensure_prefix():
     subprocess.run(["wineserver", "-w"], env=env(), timeout=120)
 
 
+def prefix_processes():
+    """The pids of the running processes of this prefix that this test started: wineserver and the
+    Windows programs, which all carry WINEPREFIX in their environment, below this test program (which
+    adopts wineserver when it leaves its parent). Other prefixes and other test runs are left alone."""
+    mark = f"WINEPREFIX={PREFIX}".encode()
+    pids = []
+    for entry in map(str, descendants(os.getpid())):
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+            with open(f"/proc/{entry}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            continue
+        if mark in environment and state not in ("Z", "X"):
+            pids.append(int(entry))
+    return sorted(pids)
+
+
 def stop_wine():
-    """Ends every process of the prefix, so that the next test starts with none of them."""
-    subprocess.run(["wineserver", "-k"], env=env(), capture_output=True)
-    subprocess.run(["wineserver", "-w"], env=env(), capture_output=True, timeout=60)
+    """Ends every process of the prefix, so that the next test starts with none of them: wineserver ends
+    them all and itself; what is still there after a bound (a wineserver that does not answer) is killed,
+    and the test fails saying so."""
+    problem = None
+    try:
+        subprocess.run(["wineserver", "-k"], env=env(), capture_output=True, timeout=END_BOUND)
+        # Waits for wineserver itself to go, which it does at once after -k.
+        subprocess.run(["wineserver", "-w"], env=env(), capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired as error:
+        problem = f"{' '.join(error.cmd)} did not return within {error.timeout:g} s"
+    left = prefix_processes()
+    if left:
+        names = ", ".join(f"{pid} ({process_name(pid)})" for pid in left)
+        for pid in left:
+            try:
+                os.kill(pid, 9)
+            except ProcessLookupError:
+                pass
+        problem = f"{problem + '; ' if problem else ''}Wine's processes {names} were still running; killed"
+    if problem:
+        raise AssertionError(f"the Wine prefix {PREFIX} did not end: {problem}")
 
 
 def start(name, *args, stdin=None):

@@ -24,6 +24,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Wine prefix made in $(($(date +%s) - start)) s: $WINEPREFIX"
 fi
 
+# Whatever way this ends (a failure, or CTest's timeout ending the script), the prefix's processes end
+# with it: wineserver leaves its parent and would outlive the test otherwise.
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
 mkdir -p "$(dirname "$report")"
 rm -f "$report"
 start=$(date +%s)

@@ -18,9 +18,11 @@ import threading
 import time
 import unittest
 
-# The Win32 shell's tests' helpers: the tray menu under Wine, read and clicked through X11.
+# The Win32 shell's tests' helpers: the tray menu under Wine, read and clicked through X11; and the
+# ending of the prefix's processes after each test.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
 import test_shell  # noqa: E402
+import wine  # noqa: E402
 
 EXE = DOUBLE = None
 SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
@@ -161,14 +163,16 @@ class Client:
 
     def cleanup(self):
         self.stop()
-        # Every process of the prefix goes with the test: Wine's own services and anything the program
-        # left behind.
-        subprocess.run(["wineserver", "-k"], env=self.environment, capture_output=True, timeout=30)
-        subprocess.run(["wineserver", "-w"], env=self.environment, capture_output=True, timeout=30)
-        self.reader.join(timeout=10)
-        if not self.reader.is_alive():
-            self.proc.stderr.close()
-        if not os.environ.get("KEEP"): shutil.rmtree(self.folder, ignore_errors=True)
+        # Every process of the prefix goes with the test: Wine's own services, and anything the program
+        # started (a browser for Shell > open) or left behind.
+        try:
+            wine.stop_wine()
+        finally:
+            self.reader.join(timeout=10)
+            if not self.reader.is_alive():
+                self.proc.stderr.close()
+            if not os.environ.get("KEEP"):
+                shutil.rmtree(self.folder, ignore_errors=True)
 
     def hand_off(self, main):
         """The site in main closes the splash; returns once main is on screen."""
