@@ -9,11 +9,18 @@
 namespace velmora::platform {
 
 // The windowing systems a backend may find itself on.
-// Win32 grants every request below, so it has no entry in the table.
 enum class WindowSystem { X11, Wayland, Win32, Other };
 
 // What a command asks of the windowing system that not every system grants a program.
-enum class WindowRequest { Placement, KeepAbove, SkipTaskbar, PointerWarp, Attention, CaptureProtection };
+enum class WindowRequest {
+  Placement,
+  KeepAbove,
+  SkipTaskbar,
+  PointerWarp,
+  Attention,
+  CaptureProtection,
+  PointerPassThrough,
+};
 
 // A request that a windowing system does not let a program make, and the text a page gets in place of
 // a success that would have done nothing.
@@ -36,6 +43,12 @@ inline constexpr std::string_view wayland_cannot_protect =
     "Wayland does not let a program keep its windows out of screen captures";
 inline constexpr std::string_view x11_cannot_protect =
     "X11 does not let a program keep its windows out of screen captures";
+// Windows passes the pointer through to the windows beneath only a layered window (WS_EX_LAYERED with
+// WS_EX_TRANSPARENT; a hit test answered HTTRANSPARENT reaches only windows of the same thread), and a
+// layered window shows nothing of a WebView2 web view, which draws through a child window of its own.
+inline constexpr std::string_view win32_cannot_pass_pointer =
+    "Windows lets the pointer through only a layered window, and a layered window does not show its "
+    "WebView2 web view";
 
 inline constexpr PortabilityLimit portability_limits[] = {
     {WindowSystem::Wayland, WindowRequest::Placement, cannot_place},
@@ -45,6 +58,7 @@ inline constexpr PortabilityLimit portability_limits[] = {
     {WindowSystem::Wayland, WindowRequest::Attention, cannot_ask_attention},
     {WindowSystem::Wayland, WindowRequest::CaptureProtection, wayland_cannot_protect},
     {WindowSystem::X11, WindowRequest::CaptureProtection, x11_cannot_protect},
+    {WindowSystem::Win32, WindowRequest::PointerPassThrough, win32_cannot_pass_pointer},
 };
 
 // What the command asks of the windowing system, if it is something a system may refuse. Turning a
@@ -65,6 +79,8 @@ inline std::optional<WindowRequest> request_of(const WindowCommand& command) {
         return WindowRequest::SkipTaskbar;
       case WindowSwitch::ContentProtected:
         return WindowRequest::CaptureProtection;
+      case WindowSwitch::IgnoreCursorEvents:
+        return WindowRequest::PointerPassThrough;
       default:
         break;
     }

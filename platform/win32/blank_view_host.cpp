@@ -1,12 +1,11 @@
 // A stand-in for the web view, FOR TESTS ONLY: the test build of the Windows program links it in place
 // of the real engine, so that the shell's windows, tray, loop and commands run under Wine, where no
 // web-view runtime exists. It shows no page and runs no script: it is a child window that fills its
-// parent and paints one solid colour. In a transparent window it paints a panel with rounded corners,
-// leaving the corners undrawn, the way the splash page draws its card, so that tests can see the
-// window show through where the content draws nothing.
+// parent and paints one solid colour. In a transparent window it paints only a panel with rounded
+// corners, the way the splash page draws its card, and nothing in the corners: like WebView2 with its
+// background at alpha 0, it leaves them to whatever is behind the window.
 #include <utility>
 
-#include "platform/win32/layered_key.hpp"
 #include "platform/win32/message_window.hpp"
 #include "platform/win32/unique_handle.hpp"
 #include "platform/win32/web_view_host.hpp"
@@ -69,8 +68,6 @@ class BlankViewHost final : public WebViewHost, private MessageWindow {
     GetClientRect(hwnd(), &area);
     const UniqueBrush panel(CreateSolidBrush(panel_colour));
     if (transparent_) {
-      const UniqueBrush key(CreateSolidBrush(transparent_key));
-      FillRect(dc, &area, key.get());
       const UniqueRegion rounded(CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1,
                                                     corner_radius, corner_radius));
       FillRgn(dc, rounded.get(), panel.get());

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/win32/icon.hpp"
-#include "platform/win32/layered_key.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_shell.hpp"
@@ -69,7 +68,6 @@ Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setu
   if (!create_window(window_class, style(), ex_style(), title.c_str(), CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr)) {
     return tl::unexpected("cannot create the window `" + label_ + "`: " + system_error_text(GetLastError()));
   }
-  if (transparent_) SetLayeredWindowAttributes(hwnd(), transparent_key, 0, LWA_COLORKEY);
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   set_icon(Icon{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height});
   place_on_monitor();
@@ -159,8 +157,11 @@ DWORD WebWindow::style() const {
 DWORD WebWindow::ex_style() const {
   DWORD bits = skip_taskbar_ ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
   if (always_on_top_) bits |= WS_EX_TOPMOST;
-  if (transparent_ || ignore_cursor_events_) bits |= WS_EX_LAYERED;
-  if (ignore_cursor_events_) bits |= WS_EX_TRANSPARENT;
+  // A window holding a web view is never layered: WebView2 draws through a child window of its own and
+  // DirectComposition, which a layered window's surface leaves out, so the page would vanish. A
+  // transparent window has no redirection surface at all: the desktop shows wherever the web view, its
+  // background at alpha 0, draws nothing. The style is read only when the window is made.
+  if (transparent_) bits |= WS_EX_NOREDIRECTIONBITMAP;
   return bits;
 }
 

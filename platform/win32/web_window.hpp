@@ -123,7 +123,6 @@ class WebWindow final : public Window,
   bool always_on_top_ = false;
   bool skip_taskbar_ = false;
   bool transparent_ = false;
-  bool ignore_cursor_events_ = false;
   bool fullscreen_ = false;
   // Where the window was before it went full screen.
   RECT restore_rect_{};

@@ -12,6 +12,14 @@ namespace velmora::platform::win32 {
 namespace {
 constexpr const char* cannot_create = "the WebView2 environment cannot be created: ";
 constexpr const char* too_old = "no installed Microsoft Edge WebView2 Runtime is as new as this program needs: ";
+// The colour every web view of an environment shows before the program can set its own, as ARGB in
+// hex: transparent. A colour set through the controller comes after the web view may already have
+// shown a frame of the runtime's white, which over a transparent window is a white flash. The runtime
+// reads the variable from the program's environment; the reference does not say when, so it is set
+// before each environment is made. It holds for every web view: the windows that are not transparent
+// give theirs the runtime's white through the controller at once.
+constexpr const wchar_t* background_variable = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+constexpr const wchar_t* transparent_background = L"00000000";
 }  // namespace
 
 tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environment::shared(
@@ -29,6 +37,9 @@ tl::expected<std::shared_ptr<WebView2Environment>, std::string> WebView2Environm
 }
 
 tl::expected<void, std::string> WebView2Environment::start(const WebView2Loader& loader) {
+  if (!SetEnvironmentVariableW(background_variable, transparent_background)) {
+    return tl::unexpected(cannot_create + std::string("SetEnvironmentVariableW: ") + system_error_text(GetLastError()));
+  }
   auto options = make_environment_options(browser_arguments_, user_interface_language());
   std::weak_ptr<WebView2Environment> weak = weak_from_this();
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(

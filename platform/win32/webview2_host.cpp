@@ -32,6 +32,10 @@ constexpr const wchar_t* not_found_reason = L"Not Found";
 constexpr const wchar_t* ok_reason = L"OK";
 constexpr int not_found_status = 404;
 constexpr COREWEBVIEW2_COLOR see_through{0, 0, 0, 0};
+// The runtime's own default background, given back to the web views of windows that are not transparent:
+// every web view starts transparent (see webview2_environment.cpp), which over an opaque window would
+// show its unpainted surface between pages.
+constexpr COREWEBVIEW2_COLOR opaque_white{255, 255, 255, 255};
 
 // Navigation results that mean no answer came from the site: the name did not resolve, the connection
 // failed or timed out, TLS failed. Any other failure is the page's or the user's business (a stop, a
@@ -266,11 +270,12 @@ void WebView2Host::attach(ViewState& state, const Weak& weak, ICoreWebView2Contr
     require(settings.As(&agent), cannot_make_view, "ICoreWebView2Settings2");
     require(agent->put_UserAgent(to_wide(*state.user_agent).c_str()), cannot_make_view, "put_UserAgent");
   }
-  if (state.transparent) {
-    // The window shows through where the page draws nothing.
+  {
+    // A transparent window shows through where the page draws nothing; any other shows white there.
     ComPtr<ICoreWebView2Controller2> colour;
     require(state.controller.As(&colour), cannot_make_view, "ICoreWebView2Controller2");
-    require(colour->put_DefaultBackgroundColor(see_through), cannot_make_view, "put_DefaultBackgroundColor");
+    require(colour->put_DefaultBackgroundColor(state.transparent ? see_through : opaque_white), cannot_make_view,
+            "put_DefaultBackgroundColor");
   }
   RECT area{};
   if (state.bounds) {

@@ -10,7 +10,6 @@
 #include "base/try.hpp"
 #include "platform/portability.hpp"
 #include "platform/win32/icon.hpp"
-#include "platform/win32/layered_key.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/web_window.hpp"
 #include "platform/win32/wide_text.hpp"
@@ -316,16 +315,11 @@ Status WebWindow::turn(WindowSwitch which, bool on) {
     case WindowSwitch::CursorVisible:
       cursor_visible_ = on;
       return {};
-    case WindowSwitch::IgnoreCursorEvents: {
-      // A window that lets the pointer through is a transparent layered window; one that was not
-      // layered before is made layered at full opacity, so that it looks the same.
-      ignore_cursor_events_ = on;
-      const bool was_layered = (GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-      SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, static_cast<LONG_PTR>(ex_style()));
-      if (on && !was_layered) SetLayeredWindowAttributes(hwnd(), 0, 255, LWA_ALPHA);
-      if (transparent_) SetLayeredWindowAttributes(hwnd(), transparent_key, 0, LWA_COLORKEY);
+    case WindowSwitch::IgnoreCursorEvents:
+      // Letting the pointer through is refused before this point (see portability.hpp): Windows passes
+      // it through a window only when the window is layered, and a window holding a web view never is.
+      // Turning it off asks for what the window already is.
       return {};
-    }
   }
   return tl::unexpected(std::string(not_an_operation));
 }

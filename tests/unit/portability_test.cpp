@@ -36,6 +36,12 @@ TEST(Portability, RefusesOnlyWhatTheWindowSystemCannotDo) {
       {"x11 keep above", WindowSystem::X11, SetSwitch{WindowSwitch::AlwaysOnTop, true}, std::nullopt},
       {"x11 protect", WindowSystem::X11, SetSwitch{WindowSwitch::ContentProtected, true}, x11_cannot_protect},
       {"x11 unprotect", WindowSystem::X11, SetSwitch{WindowSwitch::ContentProtected, false}, std::nullopt},
+      {"x11 pass the pointer", WindowSystem::X11, SetSwitch{WindowSwitch::IgnoreCursorEvents, true}, std::nullopt},
+      {"win32 pass the pointer", WindowSystem::Win32, SetSwitch{WindowSwitch::IgnoreCursorEvents, true},
+       win32_cannot_pass_pointer},
+      {"win32 take the pointer", WindowSystem::Win32, SetSwitch{WindowSwitch::IgnoreCursorEvents, false},
+       std::nullopt},
+      {"win32 keep above", WindowSystem::Win32, SetSwitch{WindowSwitch::AlwaysOnTop, true}, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(portability_limit(c.system, c.command), c.expected) << c.name;

@@ -16,8 +16,9 @@ constexpr INT alt_f4_lparam = 1 | (0x3E << 16) | (1 << 29);
 
 }  // namespace
 
-Controller::Controller(int number, ComPtr<WebView> view)
-    : ComObject("controller " + std::to_string(number)), number_(number), view_(std::move(view)) {
+Controller::Controller(int number, ComPtr<WebView> view, COREWEBVIEW2_COLOR background)
+    : ComObject("controller " + std::to_string(number)), number_(number), view_(std::move(view)),
+      background_(background) {
   controllers()[number_] = this;
 }
 
@@ -77,8 +78,15 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** view) {
   return view_ ? view_.CopyTo(view) : HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 }
 
+bool Controller::drawn() const {
+  const auto style = GetWindowLongPtrW(GetAncestor(parent_, GA_ROOT), GWL_EXSTYLE);
+  return (style & WS_EX_LAYERED) == 0;
+}
+
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
   if (refused("put_DefaultBackgroundColor")) return invalid_state;
+  // WebView2.idl 7365-7369: only alpha 0 and 255 are supported; any other fails with E_INVALIDARG.
+  if (colour.A != 0 && colour.A != 255) return E_INVALIDARG;
   background_ = colour;
   record({{"event", "background"}, {"view", number_}, {"argb", {colour.A, colour.R, colour.G, colour.B}}});
   return S_OK;

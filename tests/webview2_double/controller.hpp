@@ -8,7 +8,8 @@ namespace velmora::webview2_double {
 // web view until Close.
 class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView2Controller> {
  public:
-  Controller(int number, ComPtr<WebView> view);
+  // `background`: the colour the web view shows until the program sets one.
+  Controller(int number, ComPtr<WebView> view, COREWEBVIEW2_COLOR background);
   // The controller of the view with this number, while it lives and is open.
   static Controller* find(int number);
   // The user presses Alt+F4 with the focus in the page: AcceleratorKeyPressed is raised with the
@@ -57,6 +58,14 @@ class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
 
   int number() const { return number_; }
+  // Whether what the web view renders reaches the screen. The runtime draws through a child window of
+  // its own with DirectComposition (WebView2.idl 3796-3798: the web view adds a child window to the
+  // parent), and a layered window shows only what is drawn into its own surface: the runtime's bug
+  // threads report a web view that stays blank in a layered window (WebView2Feedback 355, a WPF
+  // window with AllowsTransparency) and a colour key on the parent that keys nothing out of it (118).
+  // The double plays the least convenient reading: while the parent's top-level window is layered, the
+  // web view shows nothing at all.
+  bool drawn() const;
   // A controller whose creation failed is never handed over: its web view goes with it, unseen.
   void abandon() {
     if (view_) view_->close();
@@ -76,7 +85,7 @@ class Controller final : public ComObject<ICoreWebView2Controller2, ICoreWebView
   HWND parent_ = nullptr;
   BOOL visible_ = TRUE;
   RECT bounds_{};
-  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  COREWEBVIEW2_COLOR background_;
 };
 
 }  // namespace velmora::webview2_double

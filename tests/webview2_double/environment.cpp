@@ -1,10 +1,12 @@
 #include "tests/webview2_double/environment.hpp"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
 #include "tests/webview2_double/controller.hpp"
+#include "tests/webview2_double/record.hpp"
 #include "tests/webview2_double/world.hpp"
 
 namespace velmora::webview2_double {
@@ -91,8 +93,16 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
   const int number = ++last_view_;
   wchar_t title[256] = L"";
   GetWindowTextW(parent, title, 256);
-  record({{"event", "controller"}, {"view", number}, {"parent_title", narrow(title)}});
-  auto controller = make_object<Controller>(number, make_object<WebView>(number, ComPtr<Environment>(this)));
+  const auto root_style = static_cast<DWORD>(GetWindowLongPtrW(GetAncestor(parent, GA_ROOT), GWL_EXSTYLE));
+  record({{"event", "controller"},
+          {"view", number},
+          {"parent_title", narrow(title)},
+          {"ex_style", root_style},
+          {"layered", (root_style & WS_EX_LAYERED) != 0},
+          {"no_redirection_bitmap", (root_style & WS_EX_NOREDIRECTIONBITMAP) != 0},
+          {"first_frame", {background_.A, background_.R, background_.G, background_.B}}});
+  auto controller =
+      make_object<Controller>(number, make_object<WebView>(number, ComPtr<Environment>(this)), background_);
   controller->put_ParentWindow(parent);
   // One hook for the UI thread, kept for the life of the process.
   static const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &watch_destruction, nullptr, GetCurrentThreadId());
@@ -103,6 +113,20 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
   creations().push_back(creation);
   if (!creations_held) post_hand_over(std::move(creation));
   return S_OK;
+}
+
+COREWEBVIEW2_COLOR Environment::initial_background(nlohmann::json& line) {
+  constexpr COREWEBVIEW2_COLOR white{255, 255, 255, 255};
+  const std::wstring text = environment_value(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR");
+  line["background_variable"] = text.empty() ? nlohmann::json() : nlohmann::json(narrow(text.c_str()));
+  std::wstring digits = text;
+  if (digits.size() > 2 && digits[0] == L'0' && (digits[1] == L'x' || digits[1] == L'X')) digits.erase(0, 2);
+  if (digits.empty() || digits.size() > 8 || digits.find_first_not_of(L"0123456789abcdefABCDEF") != std::wstring::npos) {
+    return white;
+  }
+  const unsigned long argb = std::wcstoul(digits.c_str(), nullptr, 16);
+  return {static_cast<BYTE>(argb >> 24), static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
+          static_cast<BYTE>(argb)};
 }
 
 HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,

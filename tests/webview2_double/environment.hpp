@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "tests/webview2_double/com_object.hpp"
 
 namespace velmora::webview2_double {
@@ -8,7 +10,8 @@ namespace velmora::webview2_double {
 // view per call, numbered in the order asked, and the responses the backend answers requests with.
 class Environment final : public ComObject<ICoreWebView2Environment> {
  public:
-  Environment() : ComObject("environment") {}
+  // `background`: the colour each of its web views shows until the program sets one.
+  explicit Environment(COREWEBVIEW2_COLOR background) : ComObject("environment"), background_(background) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
@@ -25,11 +28,20 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   static void hold_creations(bool held);
   bool browser_gone() const { return browser_gone_; }
 
+  // The default background of the web views of an environment made now: WebView2.idl 7354-7356, white,
+  // unless WEBVIEW2_DEFAULT_BACKGROUND_COLOR is set in the program's environment (7371-7384): a hex
+  // ARGB value, "0x" allowed before it, fewer than 8 digits read with 00 before them, so alpha 0. The
+  // documentation says the runtime reads it but not when: the double reads it only as the environment
+  // is made, so that a value set later changes nothing. A value that is not hex is not documented and
+  // is ignored. Its text, or null, goes to `line`.
+  static COREWEBVIEW2_COLOR initial_background(nlohmann::json& line);
+
  private:
   // Views are numbered across every environment of the process, so that a test tells a window's new
   // view from its dead one.
   static int last_view_;
   bool browser_gone_ = false;
+  COREWEBVIEW2_COLOR background_;
 };
 
 }  // namespace velmora::webview2_double

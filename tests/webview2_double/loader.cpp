@@ -130,6 +130,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     if (SUCCEEDED(options->get_Language(&text))) line["language"] = narrow(text);
     CoTaskMemFree(text);
   }
+  const COREWEBVIEW2_COLOR background = Environment::initial_background(line);
   const HRESULT refusal = options != nullptr ? target_refusal(*options, line) : S_OK;
   line["refused"] = static_cast<long>(refusal);
   record(line);
@@ -143,7 +144,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
                        refusal] { handler->Invoke(refusal, nullptr); });
     return S_OK;
   }
-  auto environment = make_object<Environment>();
+  auto environment = make_object<Environment>(background);
   dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler), environment] { handler->Invoke(S_OK, environment.Get()); });
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/webview2_double/controller.hpp"
 #include "tests/webview2_double/environment.hpp"
 #include "tests/webview2_double/world.hpp"
 
@@ -45,6 +46,11 @@ WebView::~WebView() { views().erase(number_); }
 WebView* WebView::find(int number) {
   const auto found = views().find(number);
   return found == views().end() || found->second->closed_ ? nullptr : found->second;
+}
+
+bool WebView::drawn() const {
+  const Controller* controller = Controller::find(number_);
+  return controller != nullptr && controller->drawn();
 }
 
 bool WebView::refused(const char* method) const {
@@ -111,7 +117,8 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
   dispatcher().post([self = ComPtr<WebView>(this), navigation] {
     if (self->closed_ || navigation != self->last_navigation_) return;
     self->source_ = L"about:blank";
-    record({{"event", "document"}, {"view", self->number_}, {"uri", "about:blank"}, {"scripts", self->scripts_.size()}});
+    record({{"event", "document"}, {"view", self->number_}, {"uri", "about:blank"}, {"scripts", self->scripts_.size()},
+            {"drawn", self->drawn()}});
     self->content_loading_.raise(self.Get(), make_object<ContentLoadingArgs>(false, navigation).Get());
     self->navigation_completed_.raise(
         self.Get(), make_object<NavigationCompletedArgs>(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, navigation).Get());
@@ -156,7 +163,8 @@ void WebView::navigate_now(const std::wstring& uri, UINT64 navigation) {
   source_ = uri;
   const bool success = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (success) {
-    record({{"event", "document"}, {"view", number_}, {"uri", narrow(uri.c_str())}, {"scripts", scripts_.size()}});
+    record({{"event", "document"}, {"view", number_}, {"uri", narrow(uri.c_str())}, {"scripts", scripts_.size()},
+            {"drawn", drawn()}});
   }
   if (success || settings_->built_in_error_page()) {
     content_loading_.raise(this, make_object<ContentLoadingArgs>(!success, navigation).Get());

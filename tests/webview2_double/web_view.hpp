@@ -49,6 +49,8 @@ class WebView final : public ComObject<ICoreWebView2> {
   // True, having recorded the call, when the view is dead with its browser process: then every method
   // fails with `invalid_state`, as a closed web view's do.
   bool refused(const char* method) const;
+  // Whether the page reaches the screen (Controller::drawn): recorded with each new document.
+  bool drawn() const;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;

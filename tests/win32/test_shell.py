@@ -11,9 +11,12 @@ from wine import XWindow, run, wait_for
 
 SPLASH = "loading"
 MAIN = "Velmora"
-# The stand-in's panel colour where it draws, and the layered window's key where nothing is drawn.
+# The stand-in's panel colour where it draws.
 PANEL = (0x1F, 0x6F, 0xEB)
-KEY = (0xFF, 0x00, 0xFE)
+# Extended window styles: a layered window shows nothing of a WebView2 web view; a transparent one has no
+# redirection surface.
+WS_EX_LAYERED = 0x00080000
+WS_EX_NOREDIRECTIONBITMAP = 0x00200000
 # Under Wine the SDK's loader beside the product finds no WebView2 runtime; the system's reason follows.
 NOT_STARTED = "error while running application: the Microsoft Edge WebView2 Runtime is not installed ("
 
@@ -127,6 +130,18 @@ class Session(unittest.TestCase):
 
 
 class ShellTest(Session):
+    def ex_style(self, title):
+        """The extended style Windows keeps for the top-level window titled `title`."""
+        helper = wine.start("window_styles.exe", title)
+        try:
+            out, errors = helper.communicate(timeout=60)
+        finally:
+            if helper.poll() is None:
+                helper.kill()
+                helper.wait()
+        self.assertEqual(helper.returncode, 0, errors)
+        return int(out.strip(), 16)
+
     def test_splash_is_centred_on_top_and_transparent_where_nothing_is_drawn(self):
         client = self.start_client()
         splash = wine.window(SPLASH, mapped=True)
@@ -137,11 +152,16 @@ class ShellTest(Session):
         self.assertLessEqual(abs(g["y"] - (y + (height - 300) // 2)), 1, g)
         self.assertIn("_NET_WM_STATE_ABOVE", splash.states())
         self.assertFalse(splash.decorated())
-        # The stand-in draws a panel with rounded corners: its colour in the middle, and the desktop
-        # behind the window in the corner, where the layered window's key colour is never shown.
+        # The stand-in draws a panel with rounded corners: its colour in the middle, and nothing in the
+        # corner, which the window leaves to what is behind it: it has no redirection surface and is not
+        # layered (Windows' styles, which X11 does not show, read back by a helper).
         wait_for(lambda: wine.pixel(g["x"] + 300, g["y"] + 150) == PANEL, what="the splash drawn")
-        corner = wine.pixel(g["x"] + 1, g["y"] + 1)
-        self.assertNotIn(corner, (PANEL, KEY))
+        self.assertNotEqual(wine.pixel(g["x"] + 1, g["y"] + 1), PANEL)
+        splash_style = self.ex_style(SPLASH)
+        self.assertTrue(splash_style & WS_EX_NOREDIRECTIONBITMAP, hex(splash_style))
+        self.assertFalse(splash_style & WS_EX_LAYERED, hex(splash_style))
+        main_style = self.ex_style(MAIN)
+        self.assertFalse(main_style & (WS_EX_LAYERED | WS_EX_NOREDIRECTIONBITMAP), hex(main_style))
         # Main exists from the start, hidden, without a frame of its own.
         main = wine.window(MAIN)
         self.assertFalse(main.mapped())

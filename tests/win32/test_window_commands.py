@@ -138,6 +138,12 @@ class WindowCommandTest(unittest.TestCase):
             reply = self.driver.send("setContentProtected", on)
             self.assertTrue(reply == {"ok": None} or reply["error"].startswith("SetWindowDisplayAffinity failed: "),
                             reply)
+        # Windows lets the pointer through only a layered window, which would show nothing of the web view:
+        # the page is told so, and taking the pointer again is what the window does already.
+        reply = self.driver.send("setIgnoreCursorEvents", True, label="splashscreen")
+        self.assertTrue(reply.get("error", "").startswith("Windows lets the pointer through only a layered window"),
+                        reply)
+        self.assertIsNone(self.driver.ok("setIgnoreCursorEvents", False, label="splashscreen"))
         # The stand-in has no page to print, and says so.
         self.assertEqual(self.driver.send("print"), {"error": "the test stand-in for the web view has no page to print"})
         self.assertIsNone(self.driver.ok("setIcon", {"icon": {"rgba": [255, 0, 0, 255] * 4, "width": 2, "height": 2}}))

@@ -248,9 +248,26 @@ class WebView2Glue(unittest.TestCase):
             self.assertEqual([(e["uri"], e["context"]) for e in client.events("filter", view)],
                              [("https://appshell.localhost/*", 0)])
         self.assertEqual([e["argb"][0] for e in client.events("background", splash)], [0], "a transparent splash")
-        self.assertEqual(client.events("background", main), [])
+        self.assertEqual([e["argb"] for e in client.events("background", main)], [[255, 255, 255, 255]])
         self.assertEqual(client.events("navigate", main)[0]["uri"], MAIN_ADDRESS)
         self.assertEqual(client.events("navigate", splash)[0]["uri"], SPLASH_ADDRESS)
+        client.quit_after_hand_off(self, main)
+
+    def test_the_splash_is_transparent_in_a_window_the_web_view_draws_into(self):
+        client = self.client()
+        main, splash = client.ready()
+        controllers = {e["view"]: e for e in client.events("controller")}
+        # The splash's window has no redirection surface and is not layered: its web view draws, with
+        # the desktop behind its transparent background from the first frame, never the runtime's white.
+        self.assertFalse(controllers[splash]["layered"], controllers[splash])
+        self.assertTrue(controllers[splash]["no_redirection_bitmap"], controllers[splash])
+        self.assertEqual(controllers[splash]["first_frame"][0], 0, controllers[splash])
+        self.assertEqual([e["argb"][0] for e in client.events("background", splash)], [0])
+        # Main is an ordinary window, white where its page draws nothing.
+        self.assertFalse(controllers[main]["layered"] or controllers[main]["no_redirection_bitmap"], controllers[main])
+        self.assertEqual([e["argb"] for e in client.events("background", main)], [[255, 255, 255, 255]])
+        for view in (main, splash):
+            self.assertTrue(all(e["drawn"] for e in client.events("document", view)), view)
         client.quit_after_hand_off(self, main)
 
     def test_the_bridge_scripts_go_in_in_order_before_the_first_document(self):
@@ -354,7 +371,9 @@ class WebView2Glue(unittest.TestCase):
                              [("https://appshell.localhost/*", 0)])
             self.assertEqual(client.events("bounds", new)[-1]["rect"], client.events("bounds", old)[-1]["rect"])
         self.assertEqual([e["argb"][0] for e in client.events("background", new_splash)], [0], "a transparent splash")
-        self.assertEqual(client.events("background", new_main), [])
+        self.assertEqual([e["argb"] for e in client.events("background", new_main)], [[255, 255, 255, 255]])
+        # The new environment's web views start transparent too: the program's variable is still set.
+        self.assertEqual([e["first_frame"][0] for e in client.events("controller") if e["view"] == new_splash], [0])
         self.assertEqual([e["uri"] for e in client.events("navigate", new_main)], [MAIN_ADDRESS])
         self.assertEqual([e["uri"] for e in client.events("navigate", new_splash)], [SPLASH_ADDRESS])
         self.assertEqual(client.events("response", new_splash)[0]["status"], 200)
