@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/mean_cpu_reporter.hpp"
 #include "pages/local_scheme.hpp"
 #include "pages/page_store.hpp"
 
@@ -48,31 +48,7 @@ void copy_splash_page(benchmark::State& state) {
   }
 }
 
-// Prints the usual table and keeps each benchmark's mean CPU time per iteration for the ratios: on a
-// machine shared with other work, CPU time varies far less than wall time.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto& [total, count] = times_[run.run_name.function_name];
-      total += run.GetAdjustedCPUTime();
-      ++count;
-    }
-  }
-
-  // The mean CPU time of a benchmark in nanoseconds; zero when it did not run.
-  double mean(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
-  }
-
- private:
-  std::map<std::string, std::pair<double, int>> times_;
-};
-
-void print_ratio(const RatioReporter& reporter, const char* name, const char* baseline) {
+void print_ratio(const MeanCpuReporter& reporter, const char* name, const char* baseline) {
   const double time = reporter.mean(name);
   const double floor = reporter.mean(baseline);
   if (time <= 0 || floor <= 0) return;
@@ -87,7 +63,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(copy_name, copy_splash_page)->Unit(benchmark::kNanosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  MeanCpuReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   print_ratio(reporter, resolve_name, decompress_name);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mean_cpu_reporter.hpp"
 #include "bridge/message.hpp"
 
 namespace {
@@ -89,30 +90,6 @@ std::string benchmark_name(const Reading& reading, const Shape& shape, std::size
   return std::string(reading.name) + "/" + shape.name + "/" + std::to_string(size) + "MB";
 }
 
-// Keeps each benchmark's mean CPU time per iteration: on a machine shared with other work, CPU time
-// varies far less than wall time.
-class PerMegabyteReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto& [total, count] = times_[run.benchmark_name()];
-      total += run.GetAdjustedCPUTime();
-      ++count;
-    }
-  }
-
-  // Mean CPU time in nanoseconds per iteration; zero when the benchmark did not run.
-  double mean(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
-  }
-
- private:
-  std::map<std::string, std::pair<double, int>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +116,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  PerMegabyteReporter reporter;
+  MeanCpuReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

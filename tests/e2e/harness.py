@@ -22,9 +22,9 @@ ARTIFACTS = os.environ.get("VELMORA_ARTIFACTS", "/tmp/velmora-artifacts")
 END_BOUND = 10.0
 
 
-def process_group(pgid):
-    """The live processes (not zombies) of a process group, by pid."""
-    pids = []
+def live_processes():
+    """Every live process (not a zombie) with the fields /proc/PID/stat gives after its name: state,
+    parent, process group, ..."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -33,9 +33,13 @@ def process_group(pgid):
                 fields = f.read().rsplit(")", 1)[1].split()
         except (OSError, IndexError):
             continue
-        if int(fields[2]) == pgid and fields[0] not in ("Z", "X"):
-            pids.append(int(entry))
-    return sorted(pids)
+        if fields[0] not in ("Z", "X"):
+            yield int(entry), fields
+
+
+def process_group(pgid):
+    """The live processes (not zombies) of a process group, by pid."""
+    return sorted(pid for pid, fields in live_processes() if int(fields[2]) == pgid)
 
 
 def process_name(pid):
@@ -118,16 +122,8 @@ class stopped_on_failure:
 def descendants(root):
     """Every live process below `root`, by pid."""
     children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if fields[0] not in ("Z", "X"):
-            children.setdefault(int(fields[1]), []).append(int(entry))
+    for pid, fields in live_processes():
+        children.setdefault(int(fields[1]), []).append(pid)
     found, todo = [], [root]
     while todo:
         for child in children.get(todo.pop(), []):

@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import (END_BOUND, XWindow, descendants, end_process, process_name, run,  # noqa: E402,F401
+from harness import (END_BOUND, XWindow, descendants, end_process, ended, process_name, run,  # noqa: E402,F401
                      stopped_on_failure, wait_for)
 
 BUILD = os.environ.get("VELMORA_WIN_BUILD", os.getcwd())
@@ -53,17 +53,15 @@ def prefix_processes():
     adopts wineserver when it leaves its parent). Other prefixes and other test runs are left alone."""
     mark = f"WINEPREFIX={PREFIX}".encode()
     pids = []
-    for entry in map(str, descendants(os.getpid())):
+    for pid in descendants(os.getpid()):
         try:
-            with open(f"/proc/{entry}/environ", "rb") as f:
+            with open(f"/proc/{pid}/environ", "rb") as f:
                 environment = f.read().split(b"\0")
-            with open(f"/proc/{entry}/stat") as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-        except (OSError, IndexError):
+        except OSError:
             continue
-        if mark in environment and state not in ("Z", "X"):
-            pids.append(int(entry))
-    return sorted(pids)
+        if mark in environment and not ended(pid):
+            pids.append(pid)
+    return pids
 
 
 def stop_wine():
