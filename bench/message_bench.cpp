@@ -4,6 +4,15 @@
 // shape: its CPU time per megabyte at each size, the spread across sizes (the largest over the smallest:
 // time in proportion to the size gives 1), and its cost against a plain string of the same size read in
 // the same way in the same run.
+//
+// Each is measured twice. First with the C allocator as it comes: it hands large free memory back to the
+// system, so a message whose values take more memory than the allocator keeps (16 MB of empty objects
+// build about 550 MB of them) has every page faulted in anew on each read, while the values of a small one
+// reuse pages already there. Then with the allocator keeping all it frees and a read before the timed
+// ones, every size reading into pages already there: the reading's own cost, without the system's cost of
+// handing out fresh memory.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,31 +95,66 @@ const Reading readings[] = {
     {"envelope", velmora::bridge::parse_envelope},
 };
 
-std::string benchmark_name(const Reading& reading, const Shape& shape, std::size_t size) {
-  return std::string(reading.name) + "/" + shape.name + "/" + std::to_string(size) + "MB";
+struct HeapState {
+  const char* name;
+  const char* title;
+  bool keep;
+};
+
+// Measured in this order: keeping the heap cannot be undone.
+const HeapState heap_states[] = {
+    {"", "the allocator as it comes", false},
+    {"/heap_kept", "the allocator keeping all it frees", true},
+};
+
+// From here on the allocator keeps every block it frees in its heap, for the next read to reuse.
+void keep_heap() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+}
+
+std::string benchmark_name(const HeapState& heap, const Reading& reading, const Shape& shape, std::size_t size) {
+  return std::string(reading.name) + "/" + shape.name + "/" + std::to_string(size) + "MB" + heap.name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::map<std::string, double> megabytes;
+  std::vector<std::shared_ptr<const std::string>> texts;  // by shape, then size
   for (const auto& shape : shapes()) {
     for (const std::size_t size : sizes_mib) {
-      auto text = std::make_shared<const std::string>(shape.make(size * mib));
+      texts.push_back(std::make_shared<const std::string>(shape.make(size * mib)));
       for (const auto& reading : readings) {
-        const std::string name = benchmark_name(reading, shape, size);
-        if (!reading.read(*text)) {
+        if (!reading.read(*texts.back())) {
+          const std::string name = benchmark_name(heap_states[0], reading, shape, size);
           std::fprintf(stderr, "%s is not a readable message\n", name.c_str());
           return 1;
         }
-        megabytes[name] = static_cast<double>(text->size()) / static_cast<double>(mib);
-        benchmark::RegisterBenchmark(name.c_str(), [text, read = reading.read](benchmark::State& state) {
-          for (auto _ : state) {
-            auto message = read(*text);
-            benchmark::DoNotOptimize(message);
-          }
-          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
-        })->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  for (const auto& heap : heap_states) {
+    auto text = texts.begin();
+    for (const auto& shape : shapes()) {
+      for (const std::size_t size : sizes_mib) {
+        for (const auto& reading : readings) {
+          const std::string name = benchmark_name(heap, reading, shape, size);
+          megabytes[name] = static_cast<double>((*text)->size()) / static_cast<double>(mib);
+          benchmark::RegisterBenchmark(
+              name.c_str(), [text = *text, read = reading.read, keep = heap.keep](benchmark::State& state) {
+                if (keep) {
+                  keep_heap();
+                  benchmark::DoNotOptimize(read(*text));  // untimed, so that its pages are there for the first
+                }
+                for (auto _ : state) {
+                  auto message = read(*text);
+                  benchmark::DoNotOptimize(message);
+                }
+                state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+              })->Unit(benchmark::kMillisecond);
+        }
+        ++text;
       }
     }
   }
@@ -121,26 +165,29 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   // The reporter keeps milliseconds, the unit every benchmark here reports in.
-  const auto per_megabyte = [&](const Reading& reading, const Shape& shape, std::size_t size) {
-    const std::string name = benchmark_name(reading, shape, size);
-    return reporter.mean(name) / megabytes[name];
-  };
   const Shape& plain = shapes().front();
-  for (const auto& reading : readings) {
-    std::printf("\n%-8s CPU ms per MB %6s %8s %8s   spread   vs plain string\n", reading.name, "1 MB", "4 MB",
-                "16 MB");
-    for (const auto& shape : shapes()) {
-      std::vector<double> costs;
-      double worst_against_plain = 0;
-      for (const std::size_t size : sizes_mib) {
-        costs.push_back(per_megabyte(reading, shape, size));
-        const double floor = per_megabyte(reading, plain, size);
-        if (floor > 0) worst_against_plain = std::max(worst_against_plain, costs.back() / floor);
+  for (const auto& heap : heap_states) {
+    std::printf("\n== with %s\n", heap.title);
+    const auto per_megabyte = [&](const Reading& reading, const Shape& shape, std::size_t size) {
+      const std::string name = benchmark_name(heap, reading, shape, size);
+      return reporter.mean(name) / megabytes[name];
+    };
+    for (const auto& reading : readings) {
+      std::printf("%-8s CPU ms per MB %6s %8s %8s   spread   vs plain string\n", reading.name, "1 MB", "4 MB",
+                  "16 MB");
+      for (const auto& shape : shapes()) {
+        std::vector<double> costs;
+        double worst_against_plain = 0;
+        for (const std::size_t size : sizes_mib) {
+          costs.push_back(per_megabyte(reading, shape, size));
+          const double floor = per_megabyte(reading, plain, size);
+          if (floor > 0) worst_against_plain = std::max(worst_against_plain, costs.back() / floor);
+        }
+        const auto [low, high] = std::minmax_element(costs.begin(), costs.end());
+        if (*low <= 0) continue;
+        std::printf("  %-20s %8.2f %8.2f %8.2f   %5.2fx   %6.2fx\n", shape.name, costs[0], costs[1], costs[2],
+                    *high / *low, worst_against_plain);
       }
-      const auto [low, high] = std::minmax_element(costs.begin(), costs.end());
-      if (*low <= 0) continue;
-      std::printf("  %-20s %8.2f %8.2f %8.2f   %5.2fx   %6.2fx\n", shape.name, costs[0], costs[1], costs[2],
-                  *high / *low, worst_against_plain);
     }
   }
   return 0;
