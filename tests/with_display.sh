@@ -3,6 +3,26 @@
 # session bus, so that tests see windows, stacking, focus and the tray as on a desktop.
 set -euo pipefail
 
+# Where it may (as root), the whole run, X server included, lives in namespaces of its own:
+# - a network namespace with only a loopback device: the tests' sites listen on fixed local ports, which
+#   another test run on the same machine would otherwise hold at the same time;
+# - a mount namespace with a folder of X sockets of its own. An X server looking for a free display
+#   number opens each number's sockets until one is free. One started in another network namespace than
+#   the server that holds a number finds that number's abstract socket free and replaces its socket file
+#   before it finds the number locked, which cuts the clients that connect by the file off from a live
+#   server ("Connection refused"): what a test that starts its own X server did to the tests of
+#   another run.
+# A run nested in another (a test that runs this script) stays in the namespaces it is in.
+if [ -z "${VELMORA_TEST_NAMESPACES:-}" ] && command -v ip >/dev/null && unshare --net --mount true 2>/dev/null; then
+  VELMORA_TEST_NAMESPACES=entering exec unshare --net --mount "$0" "$@"
+fi
+if [ "${VELMORA_TEST_NAMESPACES:-}" = entering ]; then
+  ip link set lo up
+  mkdir -p /tmp/.X11-unix
+  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+  export VELMORA_TEST_NAMESPACES=entered
+fi
+
 work=$(mktemp -d)
 
 # end_pids NAME PID...: ends the processes with SIGTERM, and with SIGKILL those still there after 5 s.
@@ -88,18 +108,10 @@ fi
 # In a session of its own, with no controlling terminal: a client started from a terminal hands its
 # terminal's signals to a guard process, which tests that want it set up themselves.
 # The session's id (the pid of its first process) is kept, so that what is left in it can be ended.
-# Where it may (as root), the test runs in a network namespace of its own with only a loopback device:
-# the tests' sites listen on fixed local ports, which another test run on the same machine would
-# otherwise hold at the same time. The X server stays outside; its clients reach it by its socket file.
-isolate=()
-if command -v ip >/dev/null && unshare --net true 2>/dev/null; then
-  isolate=(unshare --net)
-fi
 status=0
-setsid -w "${isolate[@]}" bash -c '
-  if [ "$1" = isolated ]; then ip link set lo up; fi
+setsid -w bash -c '
   echo $$ >"$0"
-  exec dbus-run-session -- "${@:2}"' "$work/session" "${isolate:+isolated}" "$@" || status=$?
+  exec dbus-run-session -- "$@"' "$work/session" "$@" || status=$?
 if [ "$status" -ne 0 ] && ! kill -0 "$x_pid" 2>/dev/null; then
   x_status=0
   wait "$x_pid" || x_status=$?
