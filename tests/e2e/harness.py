@@ -177,8 +177,15 @@ if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) =
     atexit.register(_end_what_is_left)
 
 
+# How long a desktop tool (xprop, xdotool, wmctrl, ...) may take to answer before the test fails naming it.
+TOOL_BOUND = 60.0
+
+
 def run(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+    try:
+        return subprocess.run(args, check=check, capture_output=True, text=True, timeout=TOOL_BOUND).stdout
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{' '.join(map(str, args))} did not answer within {TOOL_BOUND:g} s") from None
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
@@ -397,7 +404,19 @@ class Client:
         """Ends the client with SIGTERM (SIGKILL after a bound, which fails the test) and returns what it
         wrote to standard error."""
         problem = end_process(self.proc, f"the client {os.path.basename(str(self.proc.args[0]))}")
-        _, err = self.proc.communicate()
+        try:
+            _, err = self.proc.communicate(timeout=END_BOUND)
+        except subprocess.TimeoutExpired:
+            # A process the client left (a web process that outlived it) still holds its standard error.
+            holders = [pid for pid in descendants(os.getpid()) if process_name(pid).startswith(WEBKIT_PROCESS)]
+            for pid in holders:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            _, err = self.proc.communicate(timeout=END_BOUND)
+            held = f"its standard error was still open {END_BOUND:g} s after it ended, in {holders or 'no web process'}"
+            problem = f"{problem}; {held}" if problem else f"{held}; killed"
         if problem:
             raise AssertionError(f"{problem}; the end of its standard error:\n{err[-4000:]}")
         return err
