@@ -2,6 +2,7 @@
 StatusNotifierItems, configured through its own files in a temporary folder. The test reads the host's
 list of items, finds the badge's pixels in the panel and clicks them as a user does."""
 import contextlib
+import glob
 import os
 import shutil
 import subprocess
@@ -116,6 +117,12 @@ class Panel:
         wait_for(lambda: not has_owner(WATCHER), what="the panel gone from the bus")
 
 
+def system_icons():
+    """The program's icons in the system's hicolor theme, which every desktop here reads."""
+    return [path for share in ("/usr/local/share", "/usr/share")
+            for path in glob.glob(f"{share}/icons/hicolor/*/apps/com.velmora.zorv.*")]
+
+
 class PanelTest(unittest.TestCase):
     def temp_dir(self):
         path = tempfile.mkdtemp(prefix="velmora-panel-")
@@ -142,6 +149,9 @@ class PanelTest(unittest.TestCase):
     def test_panel_lists_the_item_shows_its_badge_and_a_click_shows_main(self):
         for themed in (False, True):
             with self.subTest(themed_icon=themed), contextlib.ExitStack() as started:
+                if not themed and system_icons():
+                    self.skipTest(f"no desktop here lacks the program's icon: the system's theme has {system_icons()[0]} "
+                                  "(the package is installed)")
                 env = self.desktop(themed)
                 panel = Panel(env)
                 started.callback(panel.stop)
