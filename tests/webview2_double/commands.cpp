@@ -1,5 +1,6 @@
 #include "tests/webview2_double/commands.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@ namespace velmora::webview2_double {
 namespace {
 
 constexpr const wchar_t* commands_variable = L"VELMORA_WEBVIEW2_DOUBLE_COMMANDS";
+// How long an exited browser holds its user data folder, unless the command says.
+constexpr unsigned default_release_milliseconds = 1000;
 
 struct ContextName {
   const char* name;
@@ -47,6 +50,12 @@ std::string run(const nlohmann::json& command) {
   }
   if (what == "hold_creations" || what == "release_creations") {
     Environment::hold_creations(what == "hold_creations");
+    return {};
+  }
+  if (what == "fail_creations") {
+    // The code as the test writes it, 0x80004005 for E_FAIL.
+    const auto code = static_cast<std::uint32_t>(command.value("code", std::int64_t{0}));
+    Environment::fail_creations(command.value("count", 1), static_cast<HRESULT>(code));
     return {};
   }
   if (what == "key") {
@@ -93,7 +102,7 @@ std::string run(const nlohmann::json& command) {
     const std::string kind = command.value("kind", "render");
     for (const auto& [name, value] : failures) {
       if (kind == name) {
-        view->fail_process(value);
+        view->fail_process(value, command.value("released_after", default_release_milliseconds));
         return {};
       }
     }

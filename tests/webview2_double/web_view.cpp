@@ -59,8 +59,8 @@ bool WebView::refused(const char* method) const {
   return true;
 }
 
-void WebView::browser_exited(Environment& environment) {
-  environment.browser_exited();
+void WebView::browser_exited(Environment& environment, unsigned released_after) {
+  environment.browser_exited(released_after);
   std::vector<ComPtr<WebView>> dying;
   for (const auto& [number, view] : views()) {
     if (view->environment_.Get() == &environment && !view->closed_) dying.emplace_back(view);
@@ -236,8 +236,10 @@ void WebView::report_hangs() {
   }
 }
 
-void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return browser_exited(*environment_.Get());
+void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, unsigned released_after) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    return browser_exited(*environment_.Get(), released_after);
+  }
   // The page is gone with its process; navigations under way end with it.
   ++last_navigation_;
   process_failed_.raise(this, make_object<ProcessFailedArgs>(kind).Get());

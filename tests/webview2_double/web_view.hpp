@@ -30,8 +30,9 @@ class WebView final : public ComObject<ICoreWebView2> {
   // the backend answered.
   bool request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
   // A render process's failure raises ProcessFailed on this view; the browser process's exit raises it
-  // on every view of the environment, which are dead from then on (see browser_exited).
-  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // on every view of the environment, which are dead from then on (see browser_exited); its user data
+  // folder is released `released_after` milliseconds later.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, unsigned released_after);
   // The page asks for a window at `uri`, on a user's gesture or not. WebView2.idl 2421-2426: unless the
   // program marks the request handled or names a web view for it, the runtime opens the address in a
   // popup window of its own (recorded as `runtime_window`).
@@ -174,7 +175,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   bool filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
   // The browser process of `environment` exits: every open view of it reports ProcessFailed with
   // BROWSER_PROCESS_EXITED, then is closed, and the environment makes no more controllers.
-  static void browser_exited(Environment& environment);
+  static void browser_exited(Environment& environment, unsigned released_after);
 
   const int number_;
   ComPtr<Environment> environment_;

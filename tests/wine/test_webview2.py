@@ -29,6 +29,9 @@ SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
 MAIN_ADDRESS = SITE + "/?channel=desktop"
 SPLASH_ADDRESS = "https://appshell.localhost/splashscreen.html"
 BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+# Codes a creation fails with: a failure worth another try, and the one the runtime says none mends.
+E_FAIL = 0x80004005
+ERROR_INVALID_STATE = 0x8007139F
 
 
 def wine_path(path):
@@ -88,6 +91,10 @@ class Client:
             time.sleep(0.1)
         raise AssertionError(f"{what}: not seen; the double recorded:\n" +
                              "\n".join(json.dumps(e)[:300] for e in self.events()))
+
+    def positions(self, kind):
+        """Where the events of this kind stand in the whole record, in order."""
+        return [i for i, e in enumerate(self.events()) if e["event"] == kind]
 
     def command(self, **command):
         with open(self.commands, "a") as out:
@@ -358,6 +365,12 @@ class WebView2Glue(unittest.TestCase):
         new_main, new_splash = client.remade(1)
         self.assertEqual([e["views"] for e in client.events("browser_exited")], [2])
         self.assertEqual(len(client.events("environment")), 2, "one new environment for both windows")
+        # Made once the old browser had released the data folder, which it says with BrowserProcessExited
+        # after its web views' ProcessFailed: before that the folder is held, and a new environment fails.
+        self.assertEqual(client.events("environment_failed"), [])
+        [released] = client.positions("browser_process_exited")
+        self.assertGreater(client.positions("environment")[1], released)
+        self.assertTrue(client.events("browser_process_exited")[0]["told"])
         self.assertNotIn(new_main, (main, splash))
         self.assertNotIn(new_splash, (main, splash))
         for old, new in ((main, new_main), (splash, new_splash)):
@@ -384,6 +397,33 @@ class WebView2Glue(unittest.TestCase):
         client.wait_for(lambda: client.replies(new_splash, 51), "the version's reply in the new splash")
         self.assertEqual(client.events("dead_call"), [], "calls on the web views the browser process took with it")
         client.quit_after_hand_off(self, new_main)
+
+    def test_a_web_view_that_cannot_be_made_is_tried_again_from_a_new_environment(self):
+        # (what happens, creations set to fail from the first on, with which code, the exit status, how
+        # many failed, how many environments were made). Main's and the splash's first creations fail
+        # together; each try after that is made from one new environment for both, after a longer wait.
+        # Each window tries five times: main's fifth failure ends the program before the splash's.
+        cases = (("the first creations fail", 2, E_FAIL, 0, 2, 2),
+                 ("every try fails", 10, E_FAIL, 101, 9, 5),
+                 ("another browser runs on the folder with other options", 1, ERROR_INVALID_STATE, 101, 1, 1))
+        for name, count, code, status, failed, environments in cases:
+            with self.subTest(name):
+                client = self.client(commands=[{"do": "fail_creations", "count": count, "code": code}])
+                try:
+                    if status == 0:
+                        main, splash = client.remade(1)
+                        client.quit_after_hand_off(self, main)
+                        self.assertEqual("".join(client.stderr_lines).strip(), "")
+                    else:
+                        self.assertEqual(client.wait(), status)
+                        lines = [line for line in client.stderr.splitlines() if line.strip()]
+                        self.assertEqual(len(lines), 1, client.stderr)
+                        self.assertIn("CreateCoreWebView2Controller", lines[0])
+                        self.assertIn(f"0x{code:08x}", lines[0])
+                    self.assertEqual(len(client.events("creation_failed")), failed)
+                    self.assertEqual(len(client.events("environment")), environments)
+                finally:
+                    client.cleanup()
 
     def test_a_browser_process_that_keeps_exiting_ends_at_the_error_page(self):
         client = self.client()
