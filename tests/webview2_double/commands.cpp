@@ -16,8 +16,6 @@ namespace velmora::webview2_double {
 namespace {
 
 constexpr const wchar_t* commands_variable = L"VELMORA_WEBVIEW2_DOUBLE_COMMANDS";
-// How long an exited browser holds its user data folder, unless the command says.
-constexpr unsigned default_release_milliseconds = 1000;
 
 struct ContextName {
   const char* name;
@@ -102,7 +100,10 @@ std::string run(const nlohmann::json& command) {
     const std::string kind = command.value("kind", "render");
     for (const auto& [name, value] : failures) {
       if (kind == name) {
-        view->fail_process(value, command.value("released_after", default_release_milliseconds));
+        ExitNews news;
+        news.released_after = command.value("released_after", news.released_after);
+        news.environment_first = command.value("environment_first", false);
+        view->fail_process(value, news);
         return {};
       }
     }

@@ -116,13 +116,13 @@ std::set<Environment*>& Environment::live_environments() {
 
 void Environment::fail_creations(int count, HRESULT code) { failing_creations = {count, code}; }
 
-void Environment::browser_exited(unsigned released_after) {
+void Environment::browser_exited(std::optional<unsigned> released_after) {
   browser_gone_ = true;
   const std::wstring folder = folded(folder_);
   held_folders().insert(folder);
   // The folder is released whether or not the program still holds the environment; only one it holds
   // can tell it so.
-  dispatcher().post_after(released_after, [self = this, folder] {
+  const auto release = [self = this, folder] {
     held_folders().erase(folder);
     const bool told = live_environments().count(self) != 0;
     record({{"event", "browser_process_exited"}, {"told", told}});
@@ -130,7 +130,9 @@ void Environment::browser_exited(unsigned released_after) {
     const ComPtr<Environment> keep(self);
     self->exited_.raise(static_cast<ICoreWebView2Environment*>(self),
                         make_object<BrowserProcessExitedArgs>(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED).Get());
-  });
+  };
+  if (!released_after) return release();
+  dispatcher().post_after(*released_after, release);
 }
 
 bool Environment::folder_held(const std::wstring& folder) { return held_folders().count(folded(folder)) != 0; }

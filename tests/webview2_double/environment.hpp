@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -47,10 +48,10 @@ class Environment final : public ComObject<ICoreWebView2Environment5, ICoreWebVi
   }
 
   // Its browser process has exited: it makes no more controllers, and those still being made fail.
-  // The user data folder stays held until `released_after` milliseconds later, when BrowserProcessExited
-  // is raised (WebView2.idl 7981-7985: only after every resource, the folder among them, is released;
-  // 8014-8015: its order against ProcessFailed is not fixed, so the double raises it last).
-  void browser_exited(unsigned released_after);
+  // The user data folder stays held until `released_after` milliseconds later, or is released at once
+  // without it, when BrowserProcessExited is raised (WebView2.idl 7981-7985: only after every resource,
+  // the folder among them, is released; 8014-8015: its order against ProcessFailed is not fixed).
+  void browser_exited(std::optional<unsigned> released_after);
   // Whether a browser that exited still holds `folder`: a new environment there fails to start.
   static bool folder_held(const std::wstring& folder);
   // While held, the controllers asked for are not handed over: a slow first start, during which the

@@ -359,14 +359,25 @@ class WebView2Glue(unittest.TestCase):
         client.quit_after_hand_off(self, main)
 
     def test_after_the_browser_process_exits_each_window_gets_a_new_web_view_set_up_as_before(self):
-        client = self.client()
+        # The environment hears of the exit after the web views (a second later, the folder held until
+        # then) or before them: the documentation leaves the order open.
+        orders = (("the environment told last", {}), ("the environment told first", {"environment_first": True}))
+        for name, news in orders:
+            with self.subTest(name):
+                client = Client()
+                try:
+                    self.check_new_views_after_browser_exit(client, news)
+                finally:
+                    client.cleanup()
+
+    def check_new_views_after_browser_exit(self, client, news):
         main, splash = client.ready()
-        client.command(do="crash", view=main, kind="browser")
+        client.command(do="crash", view=main, kind="browser", **news)
         new_main, new_splash = client.remade(1)
         self.assertEqual([e["views"] for e in client.events("browser_exited")], [2])
         self.assertEqual(len(client.events("environment")), 2, "one new environment for both windows")
-        # Made once the old browser had released the data folder, which it says with BrowserProcessExited
-        # after its web views' ProcessFailed: before that the folder is held, and a new environment fails.
+        # Made once the old browser had released the data folder, which it says with BrowserProcessExited:
+        # before that the folder is held, and a new environment fails.
         self.assertEqual(client.events("environment_failed"), [])
         [released] = client.positions("browser_process_exited")
         self.assertGreater(client.positions("environment")[1], released)
