@@ -261,7 +261,9 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
           // The runtime asks for another try from a new environment, which may hold a newer runtime,
           // unless another browser runs on the data folder with other options, which no try mends.
           const auto wait = result == options_clash ? std::nullopt : WebView2Environment::retry_wait(++state->failures);
-          if (!wait) fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", FAILED(result) ? result : E_UNEXPECTED));
+          if (!wait) {
+            fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", FAILED(result) ? result : E_UNEXPECTED));
+          }
           state->environment->renew(*asked.Get(), *wait);
           state->environment->when_ready([weak](ICoreWebView2Environment& next) { make_controller(weak, next); });
           return S_OK;

@@ -409,6 +409,22 @@ class WebView2Glue(unittest.TestCase):
         self.assertEqual(client.events("dead_call"), [], "calls on the web views the browser process took with it")
         client.quit_after_hand_off(self, new_main)
 
+    def test_a_browser_that_keeps_the_folder_past_the_wait_is_tried_again_until_it_lets_go(self):
+        client = self.client()
+        main, splash = client.ready()
+        # The browser keeps the data folder 8 s, past the 5 s the program waits for it: the program then
+        # makes the new environment anyway, is refused while the folder is held, and tries again.
+        client.command(do="crash", view=main, kind="browser", released_after=8000)
+        new_main, new_splash = client.remade(1)
+        refused = client.events("environment_failed")
+        self.assertTrue(refused and all(e["folder_held"] for e in refused), refused)
+        [released] = client.positions("browser_process_exited")
+        made = client.positions("environment")
+        self.assertLess(made[1], released, "the first try came before the release")
+        self.assertGreater(made[-1], released, "the last try came after it")
+        self.assertEqual(len(made), len(refused) + 2)
+        client.quit_after_hand_off(self, new_main)
+
     def test_a_web_view_that_cannot_be_made_is_tried_again_from_a_new_environment(self):
         # (what happens, creations set to fail from the first on, with which code, the exit status, how
         # many failed, how many environments were made). Main's and the splash's first creations fail
