@@ -14,6 +14,7 @@ using Microsoft::WRL::ComPtr;
 using namespace std::chrono_literals;
 
 constexpr const char* cannot_create = "the WebView2 environment cannot be created: ";
+constexpr const char* create_call = "CreateCoreWebView2EnvironmentWithOptions: ";
 constexpr const char* too_old = "no installed Microsoft Edge WebView2 Runtime is as new as this program needs: ";
 // The colour every web view of an environment shows before the program can set its own, as ARGB in
 // hex: transparent. A colour set through the controller comes after the web view may already have
@@ -42,8 +43,8 @@ void WebView2Environment::Held::let_go() {
   environment.Reset();
 }
 
-std::optional<std::chrono::milliseconds> WebView2Environment::retry_wait(unsigned failures) {
-  if (failures == 0 || failures > std::size(retry_waits)) return std::nullopt;
+std::optional<std::chrono::milliseconds> WebView2Environment::retry_wait(HRESULT result, unsigned failures) {
+  if (result == options_clash || failures == 0 || failures > std::size(retry_waits)) return std::nullopt;
   return retry_waits[failures - 1];
 }
 
@@ -84,7 +85,9 @@ tl::expected<void, std::string> WebView2Environment::start(const WebView2Loader&
   const HRESULT started = loader.create_environment(nullptr, data_folder_.c_str(), options.Get(), handler.Get());
   // The loader finds a runtime but none compatible with the options' target version.
   if (started == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return tl::unexpected(too_old + to_utf8(target_compatible_version));
-  if (FAILED(started)) return tl::unexpected(cannot_create + system_error_text(static_cast<DWORD>(started)));
+  if (FAILED(started)) {
+    return tl::unexpected(cannot_create + std::string(create_call) + result_text(started));
+  }
   return {};
 }
 
@@ -103,8 +106,8 @@ void WebView2Environment::start_later(std::chrono::milliseconds wait) {
 void WebView2Environment::failed_to_start(HRESULT result) {
   starting_ = false;
   // Without an environment no window can show a page: after the last try the program cannot carry on.
-  const auto wait = result == options_clash ? std::nullopt : retry_wait(++start_failures_);
-  if (!wait) fatal(cannot_create + system_error_text(static_cast<DWORD>(result)));
+  const auto wait = retry_wait(result, ++start_failures_);
+  if (!wait) fatal(cannot_create + std::string(create_call) + result_text(result));
   start_later(*wait);
 }
 

@@ -28,9 +28,9 @@ class WebView2Environment : public std::enable_shared_from_this<WebView2Environm
   // none; later setups share it as it is. Fails, naming what is missing, when no runtime is installed.
   static tl::expected<std::shared_ptr<WebView2Environment>, std::string> shared(const WebViewSetup& setup);
 
-  // The wait before try number `failures` + 1 after that many failures in a row; nothing once the tries
-  // are used up.
-  static std::optional<std::chrono::milliseconds> retry_wait(unsigned failures);
+  // The wait before another try after `failures` failures in a row, the last of them with `result`;
+  // nothing once the tries are used up, or when no try mends `result`.
+  static std::optional<std::chrono::milliseconds> retry_wait(HRESULT result, unsigned failures);
 
   // Calls `ready` with the environment once it exists: at once when it does, else in the order asked.
   void when_ready(std::function<void(ICoreWebView2Environment&)> ready);

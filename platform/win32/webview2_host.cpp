@@ -4,7 +4,6 @@
 #include <shlwapi.h>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,8 +32,6 @@ constexpr const wchar_t* print_script = L"window.print()";
 constexpr const wchar_t* not_found_reason = L"Not Found";
 constexpr const wchar_t* ok_reason = L"OK";
 constexpr int not_found_status = 404;
-// Another browser runs on the data folder with other options: no new try mends that.
-const HRESULT options_clash = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 constexpr COREWEBVIEW2_COLOR see_through{0, 0, 0, 0};
 // The runtime's own default background, given back to the web views of windows that are not transparent:
 // every web view starts transparent (see webview2_environment.cpp), which over an opaque window would
@@ -89,12 +86,8 @@ struct CoTaskFree {
 };
 using CoTaskString = std::unique_ptr<wchar_t, CoTaskFree>;
 
-// The call's name, the system's words for its result, and the result's code, which the words may not
-// name.
 std::string failed(const char* what, const char* call, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof(code), "0x%08lx", static_cast<unsigned long>(result));
-  return std::string(what) + call + ": " + system_error_text(static_cast<DWORD>(result)) + " (" + code + ")";
+  return std::string(what) + call + ": " + result_text(result);
 }
 
 // Ends the program when a call the web view cannot do without fails.
@@ -260,7 +253,7 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
           }
           // The runtime asks for another try from a new environment, which may hold a newer runtime,
           // unless another browser runs on the data folder with other options, which no try mends.
-          const auto wait = result == options_clash ? std::nullopt : WebView2Environment::retry_wait(++state->failures);
+          const auto wait = WebView2Environment::retry_wait(result, ++state->failures);
           if (!wait) {
             fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", FAILED(result) ? result : E_UNEXPECTED));
           }
