@@ -37,15 +37,6 @@ class Driver:
         return wine.ended(self.process, 30)
 
 
-def primary_button_held():
-    from Xlib import X, display
-    connection = display.Display()
-    try:
-        return bool(connection.screen().root.query_pointer().mask & X.Button1Mask)
-    finally:
-        connection.close()
-
-
 def physical(width, height):
     return {"type": "Physical", "data": {"width": width, "height": height}}
 
@@ -168,7 +159,7 @@ class WindowCommandTest(unittest.TestCase):
         # Wine's key state once the X server has it and the program's thread has read its events, which
         # it does before each closure the driver hands it.
         wine.run("xdotool", "mousedown", "1")
-        wait_for(primary_button_held, what="the button down in the X server")
+        wait_for(wine.primary_button_held, what="the button down in the X server")
         for _ in range(2):
             self.driver.ok("outerPosition")
         self.assertIsNone(self.driver.ok("startDragging"))

@@ -29,6 +29,8 @@ SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
 MAIN_ADDRESS = SITE + "/?channel=desktop"
 SPLASH_ADDRESS = "https://appshell.localhost/splashscreen.html"
 BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+# What the bridge's script posts when the page's left button goes down (on a border, a resize).
+PAGE_PRESS = "__WEBVIEW_LEFT_MOUSE_DOWN__"
 # Codes a creation fails with: a failure worth another try, and the one the runtime says none mends.
 E_FAIL = 0x80004005
 ERROR_INVALID_STATE = 0x8007139F
@@ -706,6 +708,46 @@ class WebView2Glue(unittest.TestCase):
         self.assertEqual(client.wait(), 0)
         self.assertEqual([e["handled"] for e in client.events("accelerator_key", main)], [True])
         self.assertEqual(client.verdict(), [], "objects the double handed out and the program never released")
+
+    def test_a_press_on_the_border_resizes_main_only_while_the_button_is_down(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.hand_off(main)
+        window = wine.window("Velmora", mapped=True)
+        start = window.geometry()
+        x, y = start["x"] + start["width"] - 2, start["y"] + start["height"] // 2
+        self.addCleanup(lambda: wine.run("xdotool", "mouseup", "1", check=False))
+        callbacks = iter(range(701, 800, 2))
+
+        def page_presses():
+            """The page's press on its right edge, and a request answered after it."""
+            client.command(do="post", view=main, source=MAIN_ADDRESS, text=PAGE_PRESS)
+            callback = next(callbacks)
+            client.command(do="post", view=main, source=MAIN_ADDRESS,
+                           text=json.dumps({"cmd": "appshell", "callback": callback, "error": callback + 1,
+                                            "__appshellModule": "App", "message": {"cmd": "getAppVersion"}}))
+            client.wait_for(lambda: client.replies(main, callback), "the reply after the press")
+
+        # A quick click: the button is up before the page's press arrives.
+        wine.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        page_presses()
+        for step in range(1, 11):
+            wine.run("xdotool", "mousemove", "--sync", str(x + 15 * step), str(y))
+            time.sleep(0.2)
+            self.assertEqual(window.geometry()["width"], start["width"], f"main resized {15 * step} px out")
+        # A held button: main follows the pointer out, and stops with the release.
+        wine.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        wine.run("xdotool", "mousedown", "1")
+        wine.wait_for(wine.primary_button_held, what="the button down in the X server")
+        page_presses()
+        steps = iter(range(1, 100))
+
+        def resized():
+            wine.run("xdotool", "mousemove", "--sync", str(x + 10 * next(steps)), str(y))
+            return window.geometry()["width"] > start["width"]
+        wine.wait_for(resized, what="main following the held pointer")
+        wine.run("xdotool", "mouseup", "1")
+        client.quit_after_hand_off(self, main)
 
     def test_a_page_asking_for_a_window_opens_none(self):
         client = self.client()
