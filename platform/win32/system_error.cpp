@@ -23,4 +23,10 @@ std::string system_error_text(DWORD code) {
   return text;
 }
 
+std::string result_text(HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08lx", static_cast<unsigned long>(result));
+  return system_error_text(static_cast<DWORD>(result)) + " (" + code + ")";
+}
+
 }  // namespace velmora::platform::win32

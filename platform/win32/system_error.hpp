@@ -10,4 +10,8 @@ namespace velmora::platform::win32 {
 // hexadecimal when the system has none. Any thread.
 std::string system_error_text(DWORD code);
 
+// A COM result as the system words it, followed by its code in hexadecimal, which the words may not
+// name: "Unspecified error (0x80004005)". Any thread.
+std::string result_text(HRESULT result);
+
 }  // namespace velmora::platform::win32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,10 @@ struct WebViewSetup {
   bool transparent = false;
   // The browser's arguments when the configuration names none of its own.
   std::string browser_arguments;
+  // Runs a closure on the main thread from the main queue once `wait` has passed (none: after what is
+  // queued), unless the queue has closed: how the web view leaves the engine's event handlers before it
+  // recovers, and waits between tries.
+  std::function<void(std::chrono::milliseconds wait, std::function<void()> task)> later;
 };
 
 // The content of a top-level window: the web view, as a child of the window that fills its client

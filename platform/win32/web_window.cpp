@@ -14,6 +14,9 @@ namespace velmora::platform::win32 {
 namespace {
 
 constexpr const wchar_t* window_class = L"VelmoraWindow";
+// Posted by start_system_loop to the window itself: start the system's move or size loop from the
+// frame part in wparam, if the button is still down.
+constexpr UINT system_loop_message = WM_APP + 3;
 constexpr double logical_dpi = USER_DEFAULT_SCREEN_DPI;
 
 WindowEvent event_of(WindowEventKind kind) {
@@ -324,15 +327,22 @@ void WebWindow::begin_resize_drag(ResizeEdge edge) {
   if (alive()) start_system_loop(info_for(edge).hit);
 }
 
-// The system's own move and size loops start from a press on the frame. The press is posted, not sent:
-// the loop runs until the button is released, and it must not run inside the closure or message
+// The system's own move and size loops start from a press on the frame. The start is posted, not run
+// here: the loop runs until the button is released, and it must not run inside the closure or message
 // handler that asked for it, which would hold every later closure of the main queue until then.
-void WebWindow::start_system_loop(WPARAM hit) {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  ReleaseCapture();
-  PostMessageW(hwnd(), WM_NCLBUTTONDOWN, hit, MAKELPARAM(cursor.x, cursor.y));
+void WebWindow::start_system_loop(WPARAM hit) { PostMessageW(hwnd(), system_loop_message, hit, 0); }
+
+namespace {
+
+// Whether the primary mouse button is down now. The press was in the page, whose window belongs to the
+// browser, so this thread's own key state never saw it: the physical state is read, and with swapped
+// buttons the primary one is the right.
+bool primary_button_down() {
+  const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(primary) & 0x8000) != 0;
 }
+
+}  // namespace
 
 // Events of a window still being made are not news: the client hears of it once it is alive.
 void WebWindow::report(const WindowEvent& event) {
@@ -459,6 +469,16 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
           break;
       }
       break;
+    case system_loop_message: {
+      // After a quick click the button is up before the page's request arrives: a loop started then
+      // waits for a release that went to the page, and the window follows the pointer until the next
+      // click. Only a button still down starts it.
+      if (!primary_button_down()) return 0;
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      ReleaseCapture();
+      return default_handling(WM_NCLBUTTONDOWN, wparam, MAKELPARAM(cursor.x, cursor.y));
+    }
     // The session may end: the client agrees, and ends in order once it does end.
     case WM_QUERYENDSESSION:
       return TRUE;

@@ -3,6 +3,7 @@
 // scripts) is kept and handed over, in order, once the document scripts are in place.
 #include <shlwapi.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,7 +87,7 @@ struct CoTaskFree {
 using CoTaskString = std::unique_ptr<wchar_t, CoTaskFree>;
 
 std::string failed(const char* what, const char* call, HRESULT result) {
-  return std::string(what) + call + ": " + system_error_text(static_cast<DWORD>(result));
+  return std::string(what) + call + ": " + result_text(result);
 }
 
 // Ends the program when a call the web view cannot do without fails.
@@ -121,6 +122,8 @@ struct ViewState : std::enable_shared_from_this<ViewState> {
   std::size_t scripts_to_add = 0;
   // Counts the web views made for the window, so that what an earlier one completes late is ignored.
   unsigned generation = 0;
+  // The creations of its web view that failed in a row.
+  unsigned failures = 0;
 
   // What the window asked before the web view was ready.
   std::optional<RECT> bounds;
@@ -181,7 +184,8 @@ class WebView2Host final : public WebViewHost {
   static void attach(ViewState& state, const Weak& weak, ICoreWebView2Controller& controller);
   static void connect_events(ViewState& state, const Weak& weak);
   static void add_document_scripts(ViewState& state, const Weak& weak);
-  // The browser process exited and took the web view with it: a new one is made in a new environment.
+  // The browser process exited and took the web view with it, from the runtime's handler: a new one is
+  // made in the next environment, from the main queue.
   static void browser_exited(ViewState& state, const Weak& weak);
   static void show_address(ViewState& state, const std::string& address);
   static void show_html(ViewState& state, const std::string& html);
@@ -240,14 +244,24 @@ void WebView2Host::make_controller(const Weak& weak, ICoreWebView2Environment& e
           // creation with E_ABORT, from inside DestroyWindow, before or after the window has heard of
           // its own end. A window that is gone wants no web view, whatever ended the creation.
           if (result == E_ABORT || gone) return S_OK;
-          // The browser process exited while the web view was being made: it is made in a new one.
-          if (state->engine.Get() == asked.Get() && !state->environment->current(*asked.Get())) {
-            state->engine.Reset();
+          state->engine.Reset();
+          // The browser process exited while the web view was being made: it is made in the next
+          // environment, as the window's other web views are.
+          if (!state->environment->current(*asked.Get())) {
             state->environment->when_ready([weak](ICoreWebView2Environment& next) { make_controller(weak, next); });
             return S_OK;
           }
-          fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", result));
+          // The runtime asks for another try from a new environment, which may hold a newer runtime,
+          // unless another browser runs on the data folder with other options, which no try mends.
+          const auto wait = WebView2Environment::retry_wait(result, ++state->failures);
+          if (!wait) {
+            fatal(failed(cannot_make_view, "CreateCoreWebView2Controller", FAILED(result) ? result : E_UNEXPECTED));
+          }
+          state->environment->renew(*asked.Get(), *wait);
+          state->environment->when_ready([weak](ICoreWebView2Environment& next) { make_controller(weak, next); });
+          return S_OK;
         }
+        state->failures = 0;
         // The window went while its web view was being made.
         if (gone) return controller->Close();
         attach(*state, weak, *controller);
@@ -422,24 +436,30 @@ void WebView2Host::add_document_scripts(ViewState& state, const Weak& weak) {
 }
 
 void WebView2Host::browser_exited(ViewState& state, const Weak& weak) {
-  // The runtime has closed the dead web view and dropped its handlers: it is only let go.
+  // The runtime has closed the dead web view and dropped its handlers: it is only let go. Its
+  // environment is marked dead at once, so that a creation in it that fails meanwhile is tried again.
   const ComPtr<ICoreWebView2Environment> dead = std::move(state.engine);
   state.view.Reset();
   state.controller.Reset();
   state.scripts_to_add = 0;
-  // The scripts it was running are lost with it: done with, whether or not the runtime ever says so.
-  for (auto& [id, done] : std::exchange(state.running, {})) done();
-  // Unless the window asks for another page below, the new web view shows what the dead one did.
-  if (!state.address && !state.html) {
-    state.address = state.shown_address;
-    state.html = state.shown_html;
-  }
   if (dead) state.environment->browser_exited(*dead.Get());
-  // The page is lost as with a render process's end: the window reloads it or shows its error page,
-  // by the same budget.
-  state.events->on_page_event({PageEventKind::ProcessGone, {}});
-  if (state.closed) return;
-  state.environment->when_ready([weak](ICoreWebView2Environment& engine) { make_controller(weak, engine); });
+  // The recovery runs from the main queue, not inside the runtime's handler.
+  state.environment->later(std::chrono::milliseconds(0), [weak] {
+    auto state = weak.lock();
+    if (!state || state->closed) return;
+    // The scripts it was running are lost with it: done with, whether or not the runtime ever says so.
+    for (auto& [id, done] : std::exchange(state->running, {})) done();
+    // Unless the window asks for another page below, the new web view shows what the dead one did.
+    if (!state->address && !state->html) {
+      state->address = state->shown_address;
+      state->html = state->shown_html;
+    }
+    // The page is lost as with a render process's end: the window reloads it or shows its error page,
+    // by the same budget.
+    state->events->on_page_event({PageEventKind::ProcessGone, {}});
+    if (state->closed) return;
+    state->environment->when_ready([weak](ICoreWebView2Environment& engine) { make_controller(weak, engine); });
+  });
 }
 
 void WebView2Host::show_address(ViewState& state, const std::string& address) {

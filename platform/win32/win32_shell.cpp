@@ -215,6 +215,10 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
   setup.transparent = record.transparent;
   setup.browser_arguments = record.additional_browser_args.value_or(default_browser_arguments);
   setup.document_scripts = client_->document_scripts(*window);
+  setup.later = [this](std::chrono::milliseconds wait, std::function<void()> task) {
+    if (wait.count() > 0) return post_after(wait, std::move(task));
+    (void)post(std::move(task));
+  };
   if (auto created = window->create(context_->window_icon, setup); !created) {
     std::lock_guard lock(windows_mutex_);
     std::erase(windows_, window);

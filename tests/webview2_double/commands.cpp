@@ -1,5 +1,6 @@
 #include "tests/webview2_double/commands.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,12 @@ std::string run(const nlohmann::json& command) {
     Environment::hold_creations(what == "hold_creations");
     return {};
   }
+  if (what == "fail_creations") {
+    // The code as the test writes it, 0x80004005 for E_FAIL.
+    const auto code = static_cast<std::uint32_t>(command.value("code", std::int64_t{0}));
+    Environment::fail_creations(command.value("count", 1), static_cast<HRESULT>(code));
+    return {};
+  }
   if (what == "key") {
     Controller* controller = Controller::find(command.value("view", 0));
     if (controller == nullptr) return "no open web view with this number";
@@ -93,7 +100,10 @@ std::string run(const nlohmann::json& command) {
     const std::string kind = command.value("kind", "render");
     for (const auto& [name, value] : failures) {
       if (kind == name) {
-        view->fail_process(value);
+        ExitNews news;
+        news.released_after = command.value("released_after", news.released_after);
+        news.environment_first = command.value("environment_first", false);
+        view->fail_process(value, news);
         return {};
       }
     }

@@ -42,6 +42,12 @@ void Dispatcher::post(std::function<void()> task) {
   PostMessageW(window_, run_message, 0, 0);
 }
 
+void Dispatcher::post_after(unsigned milliseconds, std::function<void()> task) {
+  const UINT_PTR timer = next_timer_++;
+  timed_.emplace(timer, std::move(task));
+  SetTimer(window_, timer, milliseconds, nullptr);
+}
+
 void Dispatcher::run_posted() {
   for (;;) {
     std::function<void()> task;
@@ -63,6 +69,15 @@ LRESULT CALLBACK Dispatcher::window_procedure(HWND window, UINT message, WPARAM 
   }
   if (self != nullptr && message == WM_TIMER && wparam == tick_timer) {
     self->tick_();
+    return 0;
+  }
+  if (self != nullptr && message == WM_TIMER) {
+    KillTimer(window, wparam);
+    const auto found = self->timed_.find(wparam);
+    if (found == self->timed_.end()) return 0;
+    const std::function<void()> task = std::move(found->second);
+    self->timed_.erase(found);
+    task();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace velmora::webview2_double {
@@ -22,6 +23,8 @@ class Dispatcher {
 
   // Any thread. Runs `task` on the UI thread, after what was posted before.
   void post(std::function<void()> task);
+  // On the UI thread. Runs `task` on the UI thread once `milliseconds` have passed.
+  void post_after(unsigned milliseconds, std::function<void()> task);
 
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM, LPARAM);
@@ -31,6 +34,9 @@ class Dispatcher {
   HWND window_ = nullptr;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
+  // The tasks of post_after, by their timers; UI thread only.
+  std::map<UINT_PTR, std::function<void()>> timed_;
+  UINT_PTR next_timer_ = 2;
 };
 
 }  // namespace velmora::webview2_double

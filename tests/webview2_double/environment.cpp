@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "tests/webview2_double/controller.hpp"
+#include "tests/webview2_double/event_args.hpp"
 #include "tests/webview2_double/record.hpp"
 #include "tests/webview2_double/world.hpp"
 
@@ -28,6 +30,26 @@ std::vector<std::shared_ptr<Creation>>& creations() {
 
 bool creations_held = false;
 
+// What the test asked of the next creations: how many more fail, and with which code.
+struct FailingCreations {
+  int count = 0;
+  HRESULT code = S_OK;
+};
+FailingCreations failing_creations;
+
+// The user data folders of browsers that have exited and not yet released them, compared without case
+// as Windows compares paths.
+std::set<std::wstring>& held_folders() {
+  static auto* held = new std::set<std::wstring>;
+  return *held;
+}
+
+std::wstring folded(std::wstring path) {
+  CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
 // Takes `creation` off the pending list; false when it was no longer there.
 bool take(const std::shared_ptr<Creation>& creation) {
   auto& pending = creations();
@@ -39,6 +61,16 @@ bool take(const std::shared_ptr<Creation>& creation) {
 
 void hand_over(const std::shared_ptr<Creation>& creation) {
   if (!take(creation)) return;
+  // WebView2.idl 3829-3836: a creation may fail, and the program is to try again from a new
+  // environment. The documentation names no code but ERROR_INVALID_STATE, after which it is not to try
+  // again: the test chooses the code.
+  if (failing_creations.count > 0) {
+    --failing_creations.count;
+    record({{"event", "creation_failed"}, {"view", creation->controller->number()},
+            {"code", static_cast<long>(failing_creations.code)}});
+    creation->controller->abandon();
+    return void(creation->handler->Invoke(failing_creations.code, nullptr));
+  }
   // The browser process exited before the controller was handed over.
   if (creation->environment->browser_gone()) {
     creation->controller->abandon();
@@ -76,6 +108,34 @@ LRESULT CALLBACK watch_destruction(int code, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 int Environment::last_view_ = 0;
+
+std::set<Environment*>& Environment::live_environments() {
+  static auto* live = new std::set<Environment*>;
+  return *live;
+}
+
+void Environment::fail_creations(int count, HRESULT code) { failing_creations = {count, code}; }
+
+void Environment::browser_exited(std::optional<unsigned> released_after) {
+  browser_gone_ = true;
+  const std::wstring folder = folded(folder_);
+  held_folders().insert(folder);
+  // The folder is released whether or not the program still holds the environment; only one it holds
+  // can tell it so.
+  const auto release = [self = this, folder] {
+    held_folders().erase(folder);
+    const bool told = live_environments().count(self) != 0;
+    record({{"event", "browser_process_exited"}, {"told", told}});
+    if (!told) return;
+    const ComPtr<Environment> keep(self);
+    self->exited_.raise(static_cast<ICoreWebView2Environment*>(self),
+                        make_object<BrowserProcessExitedArgs>(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED).Get());
+  };
+  if (!released_after) return release();
+  dispatcher().post_after(*released_after, release);
+}
+
+bool Environment::folder_held(const std::wstring& folder) { return held_folders().count(folded(folder)) != 0; }
 
 void Environment::hold_creations(bool held) {
   creations_held = held;

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/webview2_double/com_object.hpp"
+#include "tests/webview2_double/event_list.hpp"
 
 namespace velmora::webview2_double {
 
 // The environment CreateCoreWebView2EnvironmentWithOptions hands out: makes a controller with its web
 // view per call, numbered in the order asked, and the responses the backend answers requests with.
-class Environment final : public ComObject<ICoreWebView2Environment> {
+// Its browser process's end is told through ICoreWebView2Environment5's BrowserProcessExited; the
+// other methods of the later interfaces are not played.
+class Environment final : public ComObject<ICoreWebView2Environment5, ICoreWebView2Environment4,
+                                           ICoreWebView2Environment3, ICoreWebView2Environment2,
+                                           ICoreWebView2Environment> {
  public:
-  // `background`: the colour each of its web views shows until the program sets one.
-  explicit Environment(COREWEBVIEW2_COLOR background) : ComObject("environment"), background_(background) {}
+  // `background`: the colour each of its web views shows until the program sets one; `folder`: its
+  // user data folder.
+  Environment(COREWEBVIEW2_COLOR background, std::wstring folder)
+      : ComObject("environment"), background_(background), folder_(std::move(folder)) {
+    live_environments().insert(this);
+  }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
@@ -20,12 +33,33 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
                                                            EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                                                     ICoreWebView2WebResourceRequest**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+      HWND, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return exited_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    return exited_.remove(token);
+  }
 
   // Its browser process has exited: it makes no more controllers, and those still being made fail.
-  void browser_exited() { browser_gone_ = true; }
+  // The user data folder stays held until `released_after` milliseconds later, or is released at once
+  // without it, when BrowserProcessExited is raised (WebView2.idl 7981-7985: only after every resource,
+  // the folder among them, is released; 8014-8015: its order against ProcessFailed is not fixed).
+  void browser_exited(std::optional<unsigned> released_after);
+  // Whether a browser that exited still holds `folder`: a new environment there fails to start.
+  static bool folder_held(const std::wstring& folder);
   // While held, the controllers asked for are not handed over: a slow first start, during which the
   // test closes windows. Released, each is handed over from the message loop. UI thread.
   static void hold_creations(bool held);
+  // The next `count` controllers asked for, in any environment, are handed over as a failure with
+  // `code`, as a creation the runtime could not finish.
+  static void fail_creations(int count, HRESULT code);
   bool browser_gone() const { return browser_gone_; }
 
   // The default background of the web views of an environment made now: WebView2.idl 7354-7356, white,
@@ -37,11 +71,15 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   static COREWEBVIEW2_COLOR initial_background(nlohmann::json& line);
 
  private:
+  ~Environment() override { live_environments().erase(this); }
+  static std::set<Environment*>& live_environments();
   // Views are numbered across every environment of the process, so that a test tells a window's new
   // view from its dead one.
   static int last_view_;
   bool browser_gone_ = false;
   COREWEBVIEW2_COLOR background_;
+  std::wstring folder_;
+  EventList<ICoreWebView2BrowserProcessExitedEventHandler> exited_;
 };
 
 }  // namespace velmora::webview2_double

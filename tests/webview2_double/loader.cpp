@@ -138,13 +138,19 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   // Commands written before the program started (the network already down) hold from the first navigation.
   run_new_commands();
   const std::wstring data_folder = user_data_folder ? user_data_folder : L"";
-  if (const HRESULT refusal = data_folder.empty() ? S_OK : data_folder_refusal(data_folder); FAILED(refusal)) {
-    record({{"event", "environment_failed"}, {"code", static_cast<long>(refusal)}});
+  HRESULT refusal_code = data_folder.empty() ? S_OK : data_folder_refusal(data_folder);
+  // WebView2.idl 7981-7985: a browser that exited holds its user data folder until BrowserProcessExited.
+  // The documentation does not say what a new environment on the folder meanwhile does; the double
+  // fails it as a browser that cannot start, E_FAIL (8597).
+  const bool held = SUCCEEDED(refusal_code) && Environment::folder_held(data_folder);
+  if (held) refusal_code = E_FAIL;
+  if (const HRESULT refusal = refusal_code; FAILED(refusal)) {
+    record({{"event", "environment_failed"}, {"code", static_cast<long>(refusal)}, {"folder_held", held}});
     dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler),
                        refusal] { handler->Invoke(refusal, nullptr); });
     return S_OK;
   }
-  auto environment = make_object<Environment>(background);
+  auto environment = make_object<Environment>(background, data_folder);
   dispatcher().post([handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler), environment] { handler->Invoke(S_OK, environment.Get()); });
   return S_OK;
 }

@@ -59,8 +59,7 @@ bool WebView::refused(const char* method) const {
   return true;
 }
 
-void WebView::browser_exited(Environment& environment) {
-  environment.browser_exited();
+void WebView::browser_exited(Environment& environment, ExitNews news) {
   std::vector<ComPtr<WebView>> dying;
   for (const auto& [number, view] : views()) {
     if (view->environment_.Get() == &environment && !view->closed_) dying.emplace_back(view);
@@ -72,11 +71,20 @@ void WebView::browser_exited(Environment& environment) {
     ++view->last_navigation_;
   }
   record({{"event", "browser_exited"}, {"views", dying.size()}});
-  for (const auto& view : dying) {
-    view->process_failed_.raise(
-        view.Get(), make_object<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED).Get());
-    view->close();
+  const auto tell_views = [dying] {
+    for (const auto& view : dying) {
+      view->process_failed_.raise(
+          view.Get(), make_object<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED).Get());
+      view->close();
+    }
+  };
+  if (news.environment_first) {
+    // BrowserProcessExited at once, the views' ProcessFailed from the message loop after it.
+    environment.browser_exited(std::nullopt);
+    return dispatcher().post(tell_views);
   }
+  environment.browser_exited(news.released_after);
+  tell_views();
 }
 
 void WebView::close() {
@@ -236,8 +244,8 @@ void WebView::report_hangs() {
   }
 }
 
-void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return browser_exited(*environment_.Get());
+void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, ExitNews news) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return browser_exited(*environment_.Get(), news);
   // The page is gone with its process; navigations under way end with it.
   ++last_navigation_;
   process_failed_.raise(this, make_object<ProcessFailedArgs>(kind).Get());

@@ -12,6 +12,15 @@ namespace velmora::webview2_double {
 
 class Environment;
 
+// When an environment hears that its browser process has exited, against its web views' ProcessFailed
+// (WebView2.idl 8014-8015: the order is not fixed).
+struct ExitNews {
+  // After the views' ProcessFailed, this many milliseconds later, the folder held until then.
+  unsigned released_after = 1000;
+  // Before them instead: BrowserProcessExited at once, the views' ProcessFailed from the message loop.
+  bool environment_first = false;
+};
+
 // One web view: records what the backend asks of it and plays a page's life. A navigation answers
 // later from the message loop: a document the backend's resource filter covers is asked of the backend
 // as the runtime would, an address on the network loads unless the test has taken the network away,
@@ -30,8 +39,9 @@ class WebView final : public ComObject<ICoreWebView2> {
   // the backend answered.
   bool request_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
   // A render process's failure raises ProcessFailed on this view; the browser process's exit raises it
-  // on every view of the environment, which are dead from then on (see browser_exited).
-  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // on every view of the environment, which are dead from then on (see browser_exited); `news` says
+  // when the environment hears of the browser's end.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, ExitNews news);
   // The page asks for a window at `uri`, on a user's gesture or not. WebView2.idl 2421-2426: unless the
   // program marks the request handled or names a web view for it, the runtime opens the address in a
   // popup window of its own (recorded as `runtime_window`).
@@ -173,8 +183,9 @@ class WebView final : public ComObject<ICoreWebView2> {
   void begin_navigation(std::wstring uri);
   bool filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
   // The browser process of `environment` exits: every open view of it reports ProcessFailed with
-  // BROWSER_PROCESS_EXITED, then is closed, and the environment makes no more controllers.
-  static void browser_exited(Environment& environment);
+  // BROWSER_PROCESS_EXITED, then is closed, and the environment makes no more controllers; the
+  // environment raises BrowserProcessExited as `news` says.
+  static void browser_exited(Environment& environment, ExitNews news);
 
   const int number_;
   ComPtr<Environment> environment_;

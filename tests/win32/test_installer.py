@@ -10,6 +10,8 @@ import unittest
 import wine
 
 IDENTIFIER = "com.velmora.zorv"
+# What the reader of a shortcut's ID says where the shell link's property store cannot give one back.
+WINE_KEEPS_NO_LINK_PROPERTIES = "IPropertyStore::GetValue: 0x80004001"
 # Under Wine the SDK's loader finds no WebView2 runtime; the system's reason follows.
 NOT_STARTED = "error while running application: the Microsoft Edge WebView2 Runtime is not installed ("
 
@@ -33,8 +35,11 @@ class InstallerTest(unittest.TestCase):
     def setUp(self):
         self.addCleanup(wine.stop_wine)
 
-    def run_wine(self, *args, timeout=300):
-        done = subprocess.run(["wine", *args], env=wine.env(), capture_output=True, text=True, timeout=timeout)
+    def run_wine(self, *args, timeout=300, debug=None):
+        env = wine.env()
+        if debug:
+            env["WINEDEBUG"] = debug
+        done = subprocess.run(["wine", *args], env=env, capture_output=True, text=True, timeout=timeout)
         # The installer's children (the uninstaller copies itself to a temporary folder) end with the
         # prefix's processes.
         subprocess.run(["wineserver", "-w"], env=wine.env(), timeout=120)
@@ -49,9 +54,22 @@ class InstallerTest(unittest.TestCase):
         data = unix_path(expand("LOCALAPPDATA") + "\\" + IDENTIFIER)
         installed = os.path.join(program_files, "Velmora")
 
-        self.assertEqual(self.run_wine(setups[0], "/S").returncode, 0)
+        # Wine's notes on its shell's stubs say which of them the installer called.
+        setup = self.run_wine(setups[0], "/S", debug="-all,fixme+shell")
+        self.assertEqual(setup.returncode, 0, setup.stderr)
         self.assertEqual(sorted(os.listdir(installed)), ["WebView2Loader.dll", "uninstall.exe", "velmora.exe"])
         self.assertTrue(os.path.exists(os.path.join(start_menu, "Velmora.lnk")))
+        # The shortcut carries the Application User Model ID the program sets for itself, read back
+        # through the link's property store. Wine 8's shell link keeps no properties: SetValue and Commit
+        # are stubs that answer S_OK and GetValue answers E_NOTIMPL. There the installer is seen to have
+        # set a property and committed it, and no more.
+        shortcut = expand("ProgramData") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Velmora.lnk"
+        app_id = self.run_wine(wine.program("shortcut_app_id.exe"), shortcut)
+        if WINE_KEEPS_NO_LINK_PROPERTIES in app_id.stderr:
+            self.assertIn("propertystore_SetValue", setup.stderr)
+            self.assertIn("propertystore_Commit", setup.stderr)
+        else:
+            self.assertEqual((app_id.returncode, app_id.stdout.strip()), (0, IDENTIFIER), app_id.stderr)
 
         # The installed program starts from Program Files, makes the user's data folder and, without its
         # WebView2 runtime under Wine, stops with its one line.

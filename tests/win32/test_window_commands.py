@@ -130,6 +130,52 @@ class WindowCommandTest(unittest.TestCase):
         self.assertEqual(self.driver.end(), 0)
         print(f"state checks under Wine: {time.monotonic() - self.started:.1f} s")
 
+    def pointer_to(self, x, y):
+        wine.run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def stays_put(self, main, path):
+        """Moves the pointer along `path`, a step every 0.2 s, the window's position checked after each:
+        a move the window manager started would have it follow."""
+        where = {k: main.geometry()[k] for k in ("x", "y")}
+        for x, y in path:
+            self.pointer_to(x, y)
+            time.sleep(0.2)
+            self.assertEqual({k: main.geometry()[k] for k in ("x", "y")}, where, f"the window followed to {x},{y}")
+
+    def test_a_drag_follows_the_pointer_only_while_the_button_is_down(self):
+        """startDragging after a quick click, its button already up, starts no move that would leave the
+        window following the pointer; with the button held, the window follows it until the release."""
+        main = self.shown_main()
+        self.driver.ok("setPosition", {"type": "Physical", "data": {"x": 100, "y": 120}})
+        self.geometry_becomes(main, x=100, y=120)
+        self.addCleanup(lambda: wine.run("xdotool", "mouseup", "1", check=False))
+        # The quick click: the page asks once its button is up. A later command of the same queue is
+        # answered after the posted start of the loop has been handled.
+        self.pointer_to(400, 300)
+        self.assertIsNone(self.driver.ok("startDragging"))
+        self.driver.ok("outerPosition")
+        self.stays_put(main, [(400 + 20 * i, 300 + 15 * i) for i in range(1, 11)])
+        # A held button: the window follows the pointer, and stops with the release. The press reaches
+        # Wine's key state once the X server has it and the program's thread has read its events, which
+        # it does before each closure the driver hands it.
+        wine.run("xdotool", "mousedown", "1")
+        wait_for(wine.primary_button_held, what="the button down in the X server")
+        for _ in range(2):
+            self.driver.ok("outerPosition")
+        self.assertIsNone(self.driver.ok("startDragging"))
+        steps = iter((600 + 10 * i, 450 + 5 * i) for i in range(1, 200))
+
+        def followed():
+            self.pointer_to(*next(steps))
+            return main.geometry()["x"] != 100
+        wait_for(followed, what="the window following the held pointer")
+        wine.run("xdotool", "mouseup", "1")
+        moved = {k: main.geometry()[k] for k in ("x", "y")}
+        wait_for(lambda: self.driver.ok("outerPosition") == moved, what=f"Windows told of the move to {moved}")
+        x, y = next(steps)
+        self.stays_put(main, [(x + 20 * i, y + 10 * i) for i in range(1, 6)])
+        self.assertEqual(self.driver.end(), 0)
+
     def test_commands_answer_as_pages_expect(self):
         self.shown_main()
         # Content protection is SetWindowDisplayAffinity, which Wine 8 has only as a stub that fails: the

@@ -141,3 +141,13 @@ def press(x, y, button=1):
     if (int(here.group(1)), int(here.group(2))) != (x, y):
         run("xdotool", "mousemove", "--sync", str(x), str(y))
     run("xdotool", "click", str(button))
+
+
+def primary_button_held():
+    """Whether the X server has the first pointer button down."""
+    from Xlib import X, display
+    connection = display.Display()
+    try:
+        return bool(connection.screen().root.query_pointer().mask & X.Button1Mask)
+    finally:
+        connection.close()

@@ -29,6 +29,11 @@ SITE = os.environ.get("VELMORA_SITE_ORIGIN", "https://www.velmora.com")
 MAIN_ADDRESS = SITE + "/?channel=desktop"
 SPLASH_ADDRESS = "https://appshell.localhost/splashscreen.html"
 BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+# What the bridge's script posts when the page's left button goes down (on a border, a resize).
+PAGE_PRESS = "__WEBVIEW_LEFT_MOUSE_DOWN__"
+# Codes a creation fails with: a failure worth another try, and the one the runtime says none mends.
+E_FAIL = 0x80004005
+ERROR_INVALID_STATE = 0x8007139F
 
 
 def wine_path(path):
@@ -88,6 +93,10 @@ class Client:
             time.sleep(0.1)
         raise AssertionError(f"{what}: not seen; the double recorded:\n" +
                              "\n".join(json.dumps(e)[:300] for e in self.events()))
+
+    def positions(self, kind):
+        """Where the events of this kind stand in the whole record, in order."""
+        return [i for i, e in enumerate(self.events()) if e["event"] == kind]
 
     def command(self, **command):
         with open(self.commands, "a") as out:
@@ -352,12 +361,29 @@ class WebView2Glue(unittest.TestCase):
         client.quit_after_hand_off(self, main)
 
     def test_after_the_browser_process_exits_each_window_gets_a_new_web_view_set_up_as_before(self):
-        client = self.client()
+        # The environment hears of the exit after the web views (a second later, the folder held until
+        # then) or before them: the documentation leaves the order open.
+        orders = (("the environment told last", {}), ("the environment told first", {"environment_first": True}))
+        for name, news in orders:
+            with self.subTest(name):
+                client = Client()
+                try:
+                    self.check_new_views_after_browser_exit(client, news)
+                finally:
+                    client.cleanup()
+
+    def check_new_views_after_browser_exit(self, client, news):
         main, splash = client.ready()
-        client.command(do="crash", view=main, kind="browser")
+        client.command(do="crash", view=main, kind="browser", **news)
         new_main, new_splash = client.remade(1)
         self.assertEqual([e["views"] for e in client.events("browser_exited")], [2])
         self.assertEqual(len(client.events("environment")), 2, "one new environment for both windows")
+        # Made once the old browser had released the data folder, which it says with BrowserProcessExited:
+        # before that the folder is held, and a new environment fails.
+        self.assertEqual(client.events("environment_failed"), [])
+        [released] = client.positions("browser_process_exited")
+        self.assertGreater(client.positions("environment")[1], released)
+        self.assertTrue(client.events("browser_process_exited")[0]["told"])
         self.assertNotIn(new_main, (main, splash))
         self.assertNotIn(new_splash, (main, splash))
         for old, new in ((main, new_main), (splash, new_splash)):
@@ -384,6 +410,49 @@ class WebView2Glue(unittest.TestCase):
         client.wait_for(lambda: client.replies(new_splash, 51), "the version's reply in the new splash")
         self.assertEqual(client.events("dead_call"), [], "calls on the web views the browser process took with it")
         client.quit_after_hand_off(self, new_main)
+
+    def test_a_browser_that_keeps_the_folder_past_the_wait_is_tried_again_until_it_lets_go(self):
+        client = self.client()
+        main, splash = client.ready()
+        # The browser keeps the data folder 8 s, past the 5 s the program waits for it: the program then
+        # makes the new environment anyway, is refused while the folder is held, and tries again.
+        client.command(do="crash", view=main, kind="browser", released_after=8000)
+        new_main, new_splash = client.remade(1)
+        refused = client.events("environment_failed")
+        self.assertTrue(refused and all(e["folder_held"] for e in refused), refused)
+        [released] = client.positions("browser_process_exited")
+        made = client.positions("environment")
+        self.assertLess(made[1], released, "the first try came before the release")
+        self.assertGreater(made[-1], released, "the last try came after it")
+        self.assertEqual(len(made), len(refused) + 2)
+        client.quit_after_hand_off(self, new_main)
+
+    def test_a_web_view_that_cannot_be_made_is_tried_again_from_a_new_environment(self):
+        # (what happens, creations set to fail from the first on, with which code, the exit status, how
+        # many failed, how many environments were made). Main's and the splash's first creations fail
+        # together; each try after that is made from one new environment for both, after a longer wait.
+        # Each window tries five times: main's fifth failure ends the program before the splash's.
+        cases = (("the first creations fail", 2, E_FAIL, 0, 2, 2),
+                 ("every try fails", 10, E_FAIL, 101, 9, 5),
+                 ("another browser runs on the folder with other options", 1, ERROR_INVALID_STATE, 101, 1, 1))
+        for name, count, code, status, failed, environments in cases:
+            with self.subTest(name):
+                client = self.client(commands=[{"do": "fail_creations", "count": count, "code": code}])
+                try:
+                    if status == 0:
+                        main, splash = client.remade(1)
+                        client.quit_after_hand_off(self, main)
+                        self.assertEqual("".join(client.stderr_lines).strip(), "")
+                    else:
+                        self.assertEqual(client.wait(), status)
+                        lines = [line for line in client.stderr.splitlines() if line.strip()]
+                        self.assertEqual(len(lines), 1, client.stderr)
+                        self.assertIn("CreateCoreWebView2Controller", lines[0])
+                        self.assertIn(f"0x{code:08x}", lines[0])
+                    self.assertEqual(len(client.events("creation_failed")), failed)
+                    self.assertEqual(len(client.events("environment")), environments)
+                finally:
+                    client.cleanup()
 
     def test_a_browser_process_that_keeps_exiting_ends_at_the_error_page(self):
         client = self.client()
@@ -639,6 +708,46 @@ class WebView2Glue(unittest.TestCase):
         self.assertEqual(client.wait(), 0)
         self.assertEqual([e["handled"] for e in client.events("accelerator_key", main)], [True])
         self.assertEqual(client.verdict(), [], "objects the double handed out and the program never released")
+
+    def test_a_press_on_the_border_resizes_main_only_while_the_button_is_down(self):
+        client = self.client()
+        main, splash = client.ready()
+        client.hand_off(main)
+        window = wine.window("Velmora", mapped=True)
+        start = window.geometry()
+        x, y = start["x"] + start["width"] - 2, start["y"] + start["height"] // 2
+        self.addCleanup(lambda: wine.run("xdotool", "mouseup", "1", check=False))
+        callbacks = iter(range(701, 800, 2))
+
+        def page_presses():
+            """The page's press on its right edge, and a request answered after it."""
+            client.command(do="post", view=main, source=MAIN_ADDRESS, text=PAGE_PRESS)
+            callback = next(callbacks)
+            client.command(do="post", view=main, source=MAIN_ADDRESS,
+                           text=json.dumps({"cmd": "appshell", "callback": callback, "error": callback + 1,
+                                            "__appshellModule": "App", "message": {"cmd": "getAppVersion"}}))
+            client.wait_for(lambda: client.replies(main, callback), "the reply after the press")
+
+        # A quick click: the button is up before the page's press arrives.
+        wine.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        page_presses()
+        for step in range(1, 11):
+            wine.run("xdotool", "mousemove", "--sync", str(x + 15 * step), str(y))
+            time.sleep(0.2)
+            self.assertEqual(window.geometry()["width"], start["width"], f"main resized {15 * step} px out")
+        # A held button: main follows the pointer out, and stops with the release.
+        wine.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        wine.run("xdotool", "mousedown", "1")
+        wine.wait_for(wine.primary_button_held, what="the button down in the X server")
+        page_presses()
+        steps = iter(range(1, 100))
+
+        def resized():
+            wine.run("xdotool", "mousemove", "--sync", str(x + 10 * next(steps)), str(y))
+            return window.geometry()["width"] > start["width"]
+        wine.wait_for(resized, what="main following the held pointer")
+        wine.run("xdotool", "mouseup", "1")
+        client.quit_after_hand_off(self, main)
 
     def test_a_page_asking_for_a_window_opens_none(self):
         client = self.client()
