@@ -70,13 +70,10 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   const GdkRectangle area = opening_work_area(window_);
   const FittedSize fitted = fit_to_work_area(record_, area.width, area.height);
   gtk_window_set_default_size(window_, static_cast<int>(fitted.width), static_cast<int>(fitted.height));
-  min_width_ = fitted.min_width;
-  min_height_ = fitted.min_height;
-  max_width_ = record_.max_width;
-  max_height_ = record_.max_height;
-  maximizable_ = record_.maximizable;
-  minimizable_ = record_.minimizable;
-  apply_size_hints();
+  // The least size may have been cut to the work area too.
+  commands_.state().bounds.min_width = fitted.min_width;
+  commands_.state().bounds.min_height = fitted.min_height;
+  apply_size_bounds();
   // A window cut to a small screen's work area fills it, and is centred so that it lies whole inside
   // it, unless it was given a place of its own.
   const bool placed = record_.x && record_.y;
@@ -365,55 +362,12 @@ std::optional<BorderState> WebWindow::border_state() const {
   return state;
 }
 
-namespace {
-
-struct EdgeInfo {
-  ResizeEdge edge;
-  GdkWindowEdge gdk;
-  const char* cursor;
-};
-constexpr EdgeInfo edges[] = {
-    {ResizeEdge::North, GDK_WINDOW_EDGE_NORTH, "n-resize"},
-    {ResizeEdge::South, GDK_WINDOW_EDGE_SOUTH, "s-resize"},
-    {ResizeEdge::East, GDK_WINDOW_EDGE_EAST, "e-resize"},
-    {ResizeEdge::West, GDK_WINDOW_EDGE_WEST, "w-resize"},
-    {ResizeEdge::NorthEast, GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
-    {ResizeEdge::NorthWest, GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
-    {ResizeEdge::SouthEast, GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
-    {ResizeEdge::SouthWest, GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
-};
-
-const EdgeInfo& info_for(ResizeEdge edge) {
-  for (const auto& info : edges) {
-    if (info.edge == edge) return info;
-  }
-  return edges[0];
-}
-
-}  // namespace
-
 void WebWindow::set_resize_cursor(ResizeEdge edge) {
-  if (!alive()) return;
-  set_view_cursor(info_for(edge).cursor);
-}
-
-void WebWindow::set_view_cursor(const char* name) {
-  // The web view draws into a window of its own, whose cursor is the one shown over the page.
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
-  if (!target) return;
-  GdkDisplay* display = gdk_window_get_display(target);
-  GdkCursor* cursor =
-      name ? gdk_cursor_new_from_name(display, name) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
-  gdk_window_set_cursor(target, cursor);
-  if (cursor) g_object_unref(cursor);
+  if (alive()) commands_.show_resize_cursor(edge);
 }
 
 void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (!alive()) return;
-  const auto pointer = release_pointer();
-  if (!pointer) return;
-  gtk_window_begin_resize_drag(window_, info_for(edge).gdk, GDK_BUTTON_PRIMARY, pointer->first, pointer->second,
-                               user_time());
+  if (alive()) begin_system_resize(edge);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

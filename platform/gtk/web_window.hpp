@@ -13,6 +13,8 @@
 #include "config/startup_context.hpp"
 #include "platform/portability.hpp"
 #include "platform/shell_backend.hpp"
+#include "platform/window/native_window.hpp"
+#include "platform/window/window_commands.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -22,7 +24,7 @@ class GtkShell;
 inline constexpr const char* window_gone = "the window is gone";
 
 // A GtkWindow holding one WebKitWebView. Created and destroyed on the main thread.
-class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+class WebWindow final : public Window, public NativeWindow, public std::enable_shared_from_this<WebWindow> {
  public:
   WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address, std::string origin);
   ~WebWindow() override;
@@ -59,6 +61,46 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void load(const std::string& address) override;
   void load_html(const std::string& html) override;
 
+  // The native calls of the page commands, kept in window_operations.cpp.
+  WindowSystem window_system() const override;
+  Unit pixel_unit() const override { return Unit::Logical; }
+  double scale() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  bool is_fullscreen() const override;
+  // Whether the window is minimized, as the window manager has it; kept in x11_quirks.cpp.
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  bool is_focused() const override;
+  bool is_shown() const override;
+  std::string title() const override;
+  std::optional<Monitor> current_monitor() const override;
+  std::optional<Monitor> primary_monitor() const override;
+  std::vector<Monitor> monitors() const override;
+  bool system_prefers_dark() const override;
+  void set_title(const std::string& text) override;
+  void set_client_size(int width, int height) override;
+  void move_to(int x, int y) override;
+  Status move_pointer(int x, int y) override;
+  void apply_size_bounds() override;
+  Status apply_switch(WindowSwitch which, bool on) override;
+  void apply_cursor() override;
+  // Shows the named cursor over the page.
+  void show_cursor(std::optional<CursorIcon> cursor) override;
+  void request_attention(std::optional<AttentionKind> kind) override;
+  void set_icon(const Icon& icon) override;
+  void center() override;
+  void maximize() override;
+  void unmaximize() override;
+  void minimize() override;
+  void unminimize() override;
+  Status print() override;
+  // False when the display has no pointer (a compositor without a seat): there is nothing to drag with.
+  bool begin_system_move() override;
+  void begin_system_resize(ResizeEdge edge) override;
+
  private:
   void connect_signals();
   // Counts the scripts handed to the page and not yet evaluated. Shared with the evaluation callbacks,
@@ -86,33 +128,21 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void call(FunctionCall call, std::size_t size);
   // Main thread: asks the window to close as a user's close would, at once.
   void request_close();
-  // Page commands, kept in window_operations.cpp. The window system's quirks are kept in x11_quirks.cpp.
-  tl::expected<WindowValue, std::string> query(WindowQuery question) const;
-  Status apply(const WindowCommand& change);
-  Status act(WindowAction action);
-  Status turn(WindowSwitch which, bool on);
-  void apply_size_hints();
+  // Native calls of the page commands, kept in window_operations.cpp. The window system's quirks are
+  // kept in x11_quirks.cpp.
   void apply_functions();
-  void apply_cursor();
-  // Shows the named CSS cursor over the page, or none when `name` is null.
-  void set_view_cursor(const char* name);
   // Ends the web view's pointer grab so the window manager can take a drag; the pointer's root position.
   std::optional<std::pair<int, int>> release_pointer();
-  void center_on_monitor();
   void print_page();
   Status grab_cursor(bool grab);
-  Status warp_cursor(const PositionArgument& position);
-  // False when the display has no pointer (a compositor without a seat): there is nothing to drag with.
-  bool begin_move_drag();
-  // The windowing system the window is on, for the limits of what it lets a program do.
-  WindowSystem window_system() const;
-  int scale() const;
+  // Device pixels per logical pixel: GTK scales by whole numbers.
+  int scale_factor() const;
+  // Null before the window is realized.
+  GdkWindow* gdk_window() const;
   // The time stamp for a request to the window manager: the current event's, else the X server's.
   guint32 user_time() const;
   // Main thread: maps a shown window again when the window manager dropped its map.
   void ensure_mapped();
-  // Whether the window is minimized, as the window manager has it.
-  bool minimized() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -150,13 +180,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   int last_height_ = 0;
   int last_scale_ = 0;
   guint remap_source_ = 0;
-  // What GTK does not keep for us: the window-manager functions pages may switch off, the size
-  // limits in logical pixels and the cursor pages asked for.
-  bool maximizable_ = true;
-  bool minimizable_ = true;
-  std::optional<double> min_width_, min_height_, max_width_, max_height_;
-  CursorIcon cursor_ = CursorIcon::Default;
-  bool cursor_visible_ = true;
+  // The page commands, with what GTK does not keep for us: the window-manager functions pages may
+  // switch off, the size limits in logical pixels and the cursor pages asked for.
+  WindowCommands commands_{*this, WindowState::from_record(record_)};
 };
 
 }  // namespace velmora::platform::gtk

@@ -11,6 +11,8 @@
 #include "platform/win32/message_window.hpp"
 #include "platform/win32/unique_handle.hpp"
 #include "platform/win32/web_view_host.hpp"
+#include "platform/window/native_window.hpp"
+#include "platform/window/window_commands.hpp"
 
 namespace velmora::platform::win32 {
 
@@ -23,6 +25,7 @@ inline constexpr const char* window_gone = "the window is gone";
 // window keeps the system's frame functions (resize, maximize, the move and size loops) but gives its
 // whole area to the client. Created and destroyed on the main thread.
 class WebWindow final : public Window,
+                        public NativeWindow,
                         public std::enable_shared_from_this<WebWindow>,
                         private MessageWindow,
                         private WebViewEvents {
@@ -60,6 +63,44 @@ class WebWindow final : public Window,
   // Null once the window is destroyed. Main thread.
   HWND window_handle() const { return hwnd(); }
 
+  // The native calls of the page commands, kept in window_operations.cpp.
+  WindowSystem window_system() const override { return WindowSystem::Win32; }
+  Unit pixel_unit() const override { return Unit::Physical; }
+  double scale() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  bool is_fullscreen() const override { return fullscreen_; }
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  bool is_focused() const override;
+  bool is_shown() const override;
+  std::string title() const override;
+  std::optional<Monitor> current_monitor() const override;
+  std::optional<Monitor> primary_monitor() const override;
+  std::vector<Monitor> monitors() const override;
+  bool system_prefers_dark() const override;
+  void set_title(const std::string& text) override;
+  // The program's size limits hold here too, whether or not the window has a sizing frame.
+  void set_client_size(int width, int height) override;
+  void move_to(int x, int y) override;
+  Status move_pointer(int x, int y) override;
+  void apply_size_bounds() override;
+  Status apply_switch(WindowSwitch which, bool on) override;
+  void apply_cursor() override;
+  void show_cursor(std::optional<CursorIcon> cursor) override;
+  void request_attention(std::optional<AttentionKind> kind) override;
+  void set_icon(const Icon& icon) override;
+  void center() override;
+  void maximize() override;
+  void unmaximize() override;
+  void minimize() override;
+  void unminimize() override;
+  Status print() override;
+  bool begin_system_move() override;
+  void begin_system_resize(ResizeEdge edge) override;
+
  private:
   struct Backlog {
     std::atomic<std::size_t> scripts{0};
@@ -84,21 +125,12 @@ class WebWindow final : public Window,
   DWORD style() const;
   DWORD ex_style() const;
   void apply_style();
-  // Device pixels per logical pixel on the window's monitor.
-  double scale() const;
   // The outer size of a window whose client area has this size, in device pixels.
   SIZE outer_size(int client_width, int client_height) const;
-  void size_client(int width, int height);
   void place_on_monitor();
-  void center_on_monitor();
   void min_max_info(MINMAXINFO& info) const;
   LRESULT on_set_cursor(LPARAM lparam);
-  void set_icon(const Icon& icon);
-  // Page commands, kept in window_operations.cpp.
-  tl::expected<WindowValue, std::string> query(WindowQuery question) const;
-  Status apply(const WindowCommand& change);
-  Status act(WindowAction action);
-  Status turn(WindowSwitch which, bool on);
+  const WindowState& state() const { return commands_.state(); }
   Status set_fullscreen(bool on);
   Status protect_content(bool on);
   void start_system_loop(WPARAM hit);
@@ -114,14 +146,9 @@ class WebWindow final : public Window,
   std::unique_ptr<WebViewHost> view_;
   UniqueIcon big_icon_;
   UniqueIcon small_icon_;
-  // The window's switches, which its styles follow.
-  bool decorated_ = true;
-  bool resizable_ = true;
-  bool maximizable_ = true;
-  bool minimizable_ = true;
-  bool closable_ = true;
-  bool always_on_top_ = false;
-  bool skip_taskbar_ = false;
+  // The page commands, with the window's switches, which its styles follow, and its size limits in
+  // logical pixels, scaled by the monitor's DPI whenever the system asks for them.
+  WindowCommands commands_{*this, WindowState::from_record(record_)};
   bool transparent_ = false;
   bool fullscreen_ = false;
   // Where the window was before it went full screen.
@@ -130,10 +157,6 @@ class WebWindow final : public Window,
   // A state asked for while the window was hidden, taken on when it is next shown: Win32 cannot
   // maximize or minimize a window without showing it.
   std::optional<int> show_state_on_show_;
-  // Size limits in logical pixels, scaled by the monitor's DPI whenever the system asks for them.
-  std::optional<double> min_width_, min_height_, max_width_, max_height_;
-  CursorIcon cursor_ = CursorIcon::Default;
-  bool cursor_visible_ = true;
   bool minimized_ = false;
 };
 
