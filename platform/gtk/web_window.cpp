@@ -42,19 +42,11 @@ std::string relay_script() {
          "}, true);";
 }
 
-WindowEvent event_of(WindowEventKind kind) {
-  WindowEvent event;
-  event.kind = kind;
-  return event;
-}
-
-
 }  // namespace
 
 WebWindow::WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address,
                      std::string origin)
-    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
-      origin_(std::move(origin)) {}
+    : WebWindowBase(shell, record, std::move(start_address), std::move(origin)), shell_(shell) {}
 
 WebWindow::~WebWindow() {
   if (remap_source_ != 0) g_source_remove(remap_source_);
@@ -185,11 +177,6 @@ std::optional<PageOrigin> WebWindow::page_origin() const {
   return page_origin_of(webkit_web_view_get_uri(view_));
 }
 
-tl::expected<bool, std::string> WebWindow::is_visible() const {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
-}
-
 Status WebWindow::show() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   gtk_widget_show(GTK_WIDGET(window_));
@@ -209,21 +196,6 @@ Status WebWindow::set_focus() {
   // A request without a user event behind it (a tray click over D-Bus) carries the X server's current
   // time, which window managers accept, rather than 0, which focus-stealing prevention may refuse.
   gtk_window_present_with_time(window_, user_time());
-  return {};
-}
-
-Status WebWindow::close() {
-  // A window is closed once: a request made while another waits in the queue is that same close.
-  if (close_queued_.exchange(true)) return {};
-  auto self = shared_from_this();
-  const bool queued = shell_.post([self] {
-    self->close_queued_ = false;
-    if (self->alive()) self->request_close();
-  });
-  if (!queued) {
-    close_queued_ = false;
-    return tl::unexpected(std::string(loop_gone));
-  }
   return {};
 }
 
@@ -258,16 +230,6 @@ WindowSystem WebWindow::window_system() const {
   return WindowSystem::Other;
 }
 
-void WebWindow::Backlog::add(std::size_t size) {
-  scripts.fetch_add(1);
-  bytes.fetch_add(size);
-}
-
-void WebWindow::Backlog::remove(std::size_t size) {
-  scripts.fetch_sub(1);
-  bytes.fetch_sub(size);
-}
-
 template <typename HandOver>
 void WebWindow::hand_over_counted(std::size_t size, HandOver hand_over) {
   backlog_->add(size);
@@ -283,8 +245,6 @@ void WebWindow::run_script(Script script, ScriptGate gate) {
     self.evaluate(std::move(script), gate);
   });
 }
-
-ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
 
 void WebWindow::evaluate(Script script, const ScriptGate& gate) {
   const std::size_t size = script->size();
@@ -360,14 +320,6 @@ std::optional<BorderState> WebWindow::border_state() const {
   state.cursor_x = x * scale;
   state.cursor_y = y * scale;
   return state;
-}
-
-void WebWindow::set_resize_cursor(ResizeEdge edge) {
-  if (alive()) commands_.show_resize_cursor(edge);
-}
-
-void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (alive()) begin_system_resize(edge);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -48,11 +48,6 @@ Monitor monitor_of(GdkMonitor* monitor) {
 
 }  // namespace
 
-tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return commands_.perform(command);
-}
-
 int WebWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
 double WebWindow::scale() const { return scale_factor(); }
@@ -236,7 +231,7 @@ Status WebWindow::apply_switch(WindowSwitch which, bool on) {
 }
 
 void WebWindow::apply_size_bounds() {
-  const SizeBounds& bounds = commands_.state().bounds;
+  const SizeBounds& bounds = state().bounds;
   GdkGeometry geometry{};
   int hints = 0;
   if (bounds.min_width || bounds.min_height) {
@@ -256,16 +251,15 @@ void WebWindow::apply_size_bounds() {
 void WebWindow::apply_functions() {
   GdkWindow* gdk = gdk_window();
   if (!gdk) return;
-  const WindowState& state = commands_.state();
   int disabled = 0;
-  if (!state.maximizable) disabled |= GDK_FUNC_MAXIMIZE;
-  if (!state.minimizable) disabled |= GDK_FUNC_MINIMIZE;
+  if (!state().maximizable) disabled |= GDK_FUNC_MAXIMIZE;
+  if (!state().minimizable) disabled |= GDK_FUNC_MINIMIZE;
   if (!gtk_window_get_deletable(window_)) disabled |= GDK_FUNC_CLOSE;
   // With GDK_FUNC_ALL set, the other bits name the functions to take away.
   gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_ALL | disabled));
 }
 
-void WebWindow::apply_cursor() { show_cursor(commands_.state().shown_cursor()); }
+void WebWindow::apply_cursor() { show_cursor(state().shown_cursor()); }
 
 // The web view draws into a window of its own, whose cursor is the one shown over the page.
 void WebWindow::show_cursor(std::optional<CursorIcon> icon) {

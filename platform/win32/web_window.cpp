@@ -15,12 +15,6 @@ namespace {
 constexpr const wchar_t* window_class = L"VelmoraWindow";
 constexpr double logical_dpi = USER_DEFAULT_SCREEN_DPI;
 
-WindowEvent event_of(WindowEventKind kind) {
-  WindowEvent event;
-  event.kind = kind;
-  return event;
-}
-
 // A function call as a script that calls it: each argument is written as a JSON string, so that no
 // text from a page is ever read as script source. A text that is not UTF-8 arrives with U+FFFD.
 std::string call_script(const FunctionCall& call) {
@@ -41,8 +35,7 @@ std::string call_script(const FunctionCall& call) {
 
 WebWindow::WebWindow(Win32Shell& shell, const config::WindowConfig& record, std::string start_address,
                      std::string origin)
-    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
-      origin_(std::move(origin)) {}
+    : WebWindowBase(shell, record, std::move(start_address), std::move(origin)), shell_(shell) {}
 
 // The window is destroyed before the object in every orderly path; what is left here goes without
 // telling the client.
@@ -52,7 +45,7 @@ Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setu
   transparent_ = record_.transparent;
   const std::wstring title = to_wide(record_.title);
   if (!create_window(window_class, style(), ex_style(), title.c_str(), CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr)) {
-    return tl::unexpected("cannot create the window `" + label_ + "`: " + system_error_text(GetLastError()));
+    return tl::unexpected("cannot create the window `" + label() + "`: " + system_error_text(GetLastError()));
   }
   if (!state().closable) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   set_icon(Icon{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height});
@@ -174,11 +167,6 @@ std::optional<PageOrigin> WebWindow::page_origin() const {
   return view_ ? view_->page_origin() : std::nullopt;
 }
 
-tl::expected<bool, std::string> WebWindow::is_visible() const {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return IsWindowVisible(hwnd()) != FALSE;
-}
-
 Status WebWindow::show() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   if (IsWindowVisible(hwnd())) return {};
@@ -202,20 +190,6 @@ Status WebWindow::set_focus() {
   return {};
 }
 
-Status WebWindow::close() {
-  if (close_queued_.exchange(true)) return {};
-  const bool queued = shell_.post([self = shared_from_this()] {
-    self->close_queued_ = false;
-    if (self->alive()) self->request_close();
-  });
-  if (!queued) {
-    close_queued_ = false;
-    return tl::unexpected(std::string(loop_gone));
-  }
-  return {};
-}
-
-// The same message the system's close command sends, handled at once.
 void WebWindow::request_close() { SendMessageW(hwnd(), WM_CLOSE, 0, 0); }
 
 tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
@@ -229,16 +203,6 @@ void WebWindow::load(const std::string& address) {
 
 void WebWindow::load_html(const std::string& html) {
   if (alive() && view_) view_->load_html(html);
-}
-
-void WebWindow::Backlog::add(std::size_t size) {
-  scripts.fetch_add(1);
-  bytes.fetch_add(size);
-}
-
-void WebWindow::Backlog::remove(std::size_t size) {
-  scripts.fetch_sub(1);
-  bytes.fetch_sub(size);
 }
 
 void WebWindow::run_script(Script script, ScriptGate gate) { hand_over(std::move(script), std::move(gate)); }
@@ -279,14 +243,6 @@ std::optional<BorderState> WebWindow::border_state() const {
   border.cursor_x = cursor.x;
   border.cursor_y = cursor.y;
   return border;
-}
-
-void WebWindow::set_resize_cursor(ResizeEdge edge) {
-  if (alive()) commands_.show_resize_cursor(edge);
-}
-
-void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (alive()) begin_system_resize(edge);
 }
 
 // The system's own move and size loops start from a press on the frame. The press is posted, not sent:

@@ -69,11 +69,6 @@ Status refused(const char* call) { return tl::unexpected(call + system_error_tex
 
 }  // namespace
 
-tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return commands_.perform(command);
-}
-
 PhysicalPosition WebWindow::inner_position() const {
   POINT origin{};
   ClientToScreen(hwnd(), &origin);
@@ -299,7 +294,7 @@ void WebWindow::show_cursor(std::optional<CursorIcon> cursor) {
 }
 
 LRESULT WebWindow::on_set_cursor(LPARAM) {
-  show_cursor(commands_.state().shown_cursor());
+  show_cursor(state().shown_cursor());
   return TRUE;
 }
 
