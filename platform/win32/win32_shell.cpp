@@ -133,10 +133,7 @@ void Win32Shell::watch_free_space() {
 }
 
 void Win32Shell::run_loop() {
-  {
-    std::lock_guard lock(windows_mutex_);
-    if (windows_.empty()) return;
-  }
+  if (windows_.empty()) return;
   loop_running_ = true;
   MSG message{};
   while (true) {
@@ -152,11 +149,7 @@ void Win32Shell::run_loop() {
 // itself is destroyed once run() has returned.
 tl::expected<int, std::string> Win32Shell::stop(tl::expected<int, std::string> result) {
   // Windows still open when exit() ended the loop go first, while the client can still hear of them.
-  std::vector<std::shared_ptr<WebWindow>> left;
-  {
-    std::lock_guard lock(windows_mutex_);
-    left = windows_;
-  }
+  std::vector<std::shared_ptr<WebWindow>> left = windows_.all();
   for (const auto& window : left) {
     if (HWND handle = window->window_handle()) DestroyWindow(handle);
   }
@@ -170,23 +163,6 @@ tl::expected<int, std::string> Win32Shell::stop(tl::expected<int, std::string> r
   tray_.reset();
   instance_.reset();
   return result;
-}
-
-WindowPtr Win32Shell::find_window(std::string_view label) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& w : windows_) {
-    if (w->label() == label && w->alive()) return w;
-  }
-  return nullptr;
-}
-
-std::vector<WindowPtr> Win32Shell::windows() {
-  std::lock_guard lock(windows_mutex_);
-  std::vector<WindowPtr> live;
-  for (const auto& w : windows_) {
-    if (w->alive()) live.push_back(w);
-  }
-  return live;
 }
 
 tl::expected<WindowPtr, std::string> Win32Shell::create_window(const config::WindowConfig& record) {
@@ -205,10 +181,7 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
   auto parts = config::parse_url(to_engine_address(start));
   if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
   auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_.push_back(window);
-  }
+  windows_.add(window);
   WebViewSetup setup;
   setup.data_folder = data_folder_;
   setup.user_agent = record.user_agent;
@@ -216,8 +189,7 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
   setup.browser_arguments = record.additional_browser_args.value_or(default_browser_arguments);
   setup.document_scripts = client_->document_scripts(*window);
   if (auto created = window->create(context_->window_icon, setup); !created) {
-    std::lock_guard lock(windows_mutex_);
-    std::erase(windows_, window);
+    windows_.remove(*window);
     return tl::unexpected(created.error());
   }
   return window;
@@ -288,10 +260,7 @@ void Win32Shell::end_session() {
   const ULONGLONG deadline = GetTickCount64() + session_end_bound_ms;
   MSG message{};
   while (true) {
-    {
-      std::lock_guard lock(windows_mutex_);
-      if (windows_.empty()) break;
-    }
+    if (windows_.empty()) break;
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
@@ -310,18 +279,9 @@ void Win32Shell::end_session() {
 }
 
 void Win32Shell::window_destroyed(WebWindow& window) {
-  std::shared_ptr<WebWindow> gone;
-  bool last = false;
-  {
-    std::lock_guard lock(windows_mutex_);
-    const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
-    if (found != windows_.end()) {
-      gone = std::move(*found);
-      windows_.erase(found);
-    }
-    last = windows_.empty();
-  }
-  if (last && loop_running_) PostQuitMessage(0);
+  // The window goes once the list's lock is released, at the end of this function.
+  const auto removed = windows_.remove(window);
+  if (removed.last && loop_running_) PostQuitMessage(0);
 }
 
 }  // namespace velmora::platform::win32
