@@ -1,6 +1,7 @@
 #include "platform/window/window_commands.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "base/overloaded.hpp"
@@ -15,6 +16,18 @@ namespace {
 constexpr const char* no_pointer = "there is no pointer to drag the window with";
 
 Status refuse(const char* text) { return tl::unexpected(std::string(text)); }
+
+// The switches the state keeps, and where.
+constexpr std::pair<WindowSwitch, bool WindowState::*> kept_switches[] = {
+    {WindowSwitch::Resizable, &WindowState::resizable},
+    {WindowSwitch::Maximizable, &WindowState::maximizable},
+    {WindowSwitch::Minimizable, &WindowState::minimizable},
+    {WindowSwitch::Closable, &WindowState::closable},
+    {WindowSwitch::Decorations, &WindowState::decorated},
+    {WindowSwitch::AlwaysOnTop, &WindowState::always_on_top},
+    {WindowSwitch::SkipTaskbar, &WindowState::skip_taskbar},
+    {WindowSwitch::CursorVisible, &WindowState::cursor_visible},
+};
 
 }  // namespace
 
@@ -90,7 +103,8 @@ Status WindowCommands::apply(const WindowCommand& change) {
           },
           [this](const SetSize& resize) -> Status {
             const auto& size = resize.size;
-            native_.set_client_size(std::max(1, pixels(size.width, size.unit)), std::max(1, pixels(size.height, size.unit)));
+            native_.set_client_size(std::max(1, pixels(size.width, size.unit)),
+                                    std::max(1, pixels(size.height, size.unit)));
             return {};
           },
           [this](const SetSizeBound& bound) { return set_size_bound(bound); },
@@ -175,39 +189,11 @@ Status WindowCommands::act(WindowAction action) {
 }
 
 // The switches the state keeps are set before the native window follows them, so that it reads them
-// whole.
+// whole. The window system alone keeps the others (content protection, full screen, the pointer's grab
+// and its passing through).
 Status WindowCommands::turn(WindowSwitch which, bool on) {
-  switch (which) {
-    case WindowSwitch::Resizable:
-      state_.resizable = on;
-      break;
-    case WindowSwitch::Maximizable:
-      state_.maximizable = on;
-      break;
-    case WindowSwitch::Minimizable:
-      state_.minimizable = on;
-      break;
-    case WindowSwitch::Closable:
-      state_.closable = on;
-      break;
-    case WindowSwitch::Decorations:
-      state_.decorated = on;
-      break;
-    case WindowSwitch::AlwaysOnTop:
-      state_.always_on_top = on;
-      break;
-    case WindowSwitch::SkipTaskbar:
-      state_.skip_taskbar = on;
-      break;
-    case WindowSwitch::CursorVisible:
-      state_.cursor_visible = on;
-      break;
-    case WindowSwitch::ContentProtected:
-    case WindowSwitch::Fullscreen:
-    case WindowSwitch::CursorGrab:
-    case WindowSwitch::IgnoreCursorEvents:
-      // Only the window system keeps these.
-      break;
+  for (const auto& [kept, field] : kept_switches) {
+    if (kept == which) state_.*field = on;
   }
   return native_.apply_switch(which, on);
 }
