@@ -15,6 +15,7 @@
 #include "platform/gtk/x11_quirks.hpp"
 #include "platform/local_response.hpp"
 #include "platform/note.hpp"
+#include "platform/window/start_address.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -36,15 +37,6 @@ constexpr const char* silent_session_bus = "the session bus does not answer";
 constexpr const char* no_cjk_font_note =
     "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
     "boxes (fonts-wqy-microhei or fonts-noto-cjk has them)";
-
-// The address a window starts at: an absolute address as it stands, an embedded page under the local
-// base. "index.html" exactly is the bare base.
-std::string start_address_for(const std::string& url) {
-  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
-  const std::string base = std::string(local_prefix);
-  if (url == "index.html") return base;
-  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
-}
 
 }  // namespace
 

@@ -12,7 +12,6 @@
 #include "base/page_text.hpp"
 #include "config/url.hpp"
 #include "platform/data_folder.hpp"
-#include "platform/local_response.hpp"
 #include "platform/note.hpp"
 #include "platform/win32/data_folder_check.hpp"
 #include "platform/win32/os_info.hpp"
@@ -20,6 +19,7 @@
 #include "platform/win32/web_window.hpp"
 #include "platform/win32/webview2_addresses.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/window/start_address.hpp"
 
 namespace velmora::platform::win32 {
 
@@ -37,15 +37,6 @@ constexpr ULONGLONG session_end_bound_ms = 4000;
 constexpr const char* no_data_folder = "the local application-data folder cannot be found";
 constexpr const char* no_app_id =
     "the taskbar may show the windows apart from their shortcut: SetCurrentProcessExplicitAppUserModelID: ";
-
-// The address a window starts at: an absolute address as it stands, an embedded page under the local
-// base. "index.html" exactly is the bare base.
-std::string start_address_for(const std::string& url) {
-  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
-  const std::string base = std::string(local_prefix);
-  if (url == "index.html") return base;
-  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
-}
 
 // The user's local application-data folder with the application identifier, created when missing and
 // checked for what the web views need of it.
