@@ -3,8 +3,8 @@
 #   base/ < config/ < platform/ < pages/ < bridge/ < src/
 # and that system and toolkit headers stay in the backends: the GTK, GLib, WebKit and other Linux desktop
 # headers in platform/gtk/ alone, the Windows SDK's headers in platform/win32/ alone, POSIX headers in
-# the backends alone; so that the core builds for either backend unchanged. Prints each include that
-# breaks a rule and fails.
+# the backends alone, and the shared folders of platform/ blind to both backends; so that the core builds
+# for either backend unchanged. Prints each include that breaks a rule and fails.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 
@@ -44,6 +44,16 @@ if grep -niE "$windows_headers" platform/*.hpp platform/*.cpp; then
   echo "platform/ outside its backends includes a Windows header"
   status=1
 fi
+# Every other folder of platform/ (the window logic both backends share) is as neutral as platform/
+# itself, and sees neither backend.
+for folder in platform/*/; do
+  folder=${folder%/}
+  case $folder in platform/gtk | platform/win32) continue ;; esac
+  forbid "$folder" "$posix_headers"
+  forbid "$folder" "$linux_desktop_headers"
+  forbid "$folder" "$windows_headers" -i
+  forbid "$folder" '#include "platform/(gtk|win32)/'
+done
 forbid platform/gtk "$windows_headers" -i
 forbid platform/win32 "$linux_desktop_headers"
 exit $status

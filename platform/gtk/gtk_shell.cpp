@@ -15,6 +15,7 @@
 #include "platform/gtk/x11_quirks.hpp"
 #include "platform/local_response.hpp"
 #include "platform/note.hpp"
+#include "platform/window/start_address.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -36,15 +37,6 @@ constexpr const char* silent_session_bus = "the session bus does not answer";
 constexpr const char* no_cjk_font_note =
     "no font with Chinese characters is installed: the splash page's tagline and the tray menu show "
     "boxes (fonts-wqy-microhei or fonts-noto-cjk has them)";
-
-// The address a window starts at: an absolute address as it stands, an embedded page under the local
-// base. "index.html" exactly is the bare base.
-std::string start_address_for(const std::string& url) {
-  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
-  const std::string base = std::string(local_prefix);
-  if (url == "index.html") return base;
-  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
-}
 
 }  // namespace
 
@@ -159,13 +151,35 @@ tl::expected<int, std::string> GtkShell::run(const config::StartupContext& conte
   client.on_setup();
 
   loop_ = g_main_loop_new(nullptr, FALSE);
-  bool any_window = false;
-  {
-    std::lock_guard lock(windows_mutex_);
-    any_window = !windows_.empty();
-  }
-  if (any_window) g_main_loop_run(loop_);
+  if (!windows_.empty()) g_main_loop_run(loop_);
   return stop(exit_status_);
+}
+
+// Everything that the pool's tasks and the client's objects use must outlive the tasks; the client
+// itself is destroyed once run() has returned.
+tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> result) {
+  // Windows still open when exit() ended the loop go first, while the client can still hear of them.
+  for (const auto& window : windows()) {
+    if (auto gtk = std::static_pointer_cast<WebWindow>(window)->gtk_window()) gtk_widget_destroy(GTK_WIDGET(gtk));
+  }
+  // Tasks waiting for the main thread get the refusal of a closed queue, so that the pool can finish
+  // the tasks it is running; the closures dropped here release what they hold on this thread.
+  queue_.close();
+  pool_.stop();
+  if (releases_) releases_->detach();
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings) g_signal_handlers_disconnect_by_data(settings, this);
+  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+  // The application's name on the bus goes with it, so that a later client can be the first.
+  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
+  application_ = GObjectPtr<GApplication>();
+  for (const guint timer : timers_) g_source_remove(timer);
+  timers_.clear();
+  // The icon goes as soon as the last window has gone, not only when the process ends.
+  tray_.reset();
+  space_watch_.reset();
+  end_signals_.reset();
+  return result;
 }
 
 // GLib's application uniqueness owns the identifier's name on the session bus; a second process finds
@@ -200,50 +214,6 @@ bool GtkShell::claim_uniqueness(const std::string& identifier) {
 
 void GtkShell::on_second_launch(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->client().on_second_launch(); }
 
-// Everything that the pool's tasks and the client's objects use must outlive the tasks; the client
-// itself is destroyed once run() has returned.
-tl::expected<int, std::string> GtkShell::stop(tl::expected<int, std::string> result) {
-  // Windows still open when exit() ended the loop go first, while the client can still hear of them.
-  for (const auto& window : windows()) {
-    if (auto gtk = std::static_pointer_cast<WebWindow>(window)->gtk_window()) gtk_widget_destroy(GTK_WIDGET(gtk));
-  }
-  // Tasks waiting for the main thread get the refusal of a closed queue, so that the pool can finish
-  // the tasks it is running; the closures dropped here release what they hold on this thread.
-  queue_.close();
-  pool_.stop();
-  if (releases_) releases_->detach();
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings) g_signal_handlers_disconnect_by_data(settings, this);
-  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
-  // The application's name on the bus goes with it, so that a later client can be the first.
-  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
-  application_ = GObjectPtr<GApplication>();
-  for (const guint timer : timers_) g_source_remove(timer);
-  timers_.clear();
-  // The icon goes as soon as the last window has gone, not only when the process ends.
-  tray_.reset();
-  space_watch_.reset();
-  end_signals_.reset();
-  return result;
-}
-
-WindowPtr GtkShell::find_window(std::string_view label) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& w : windows_) {
-    if (w->label() == label && w->alive()) return w;
-  }
-  return nullptr;
-}
-
-std::vector<WindowPtr> GtkShell::windows() {
-  std::lock_guard lock(windows_mutex_);
-  std::vector<WindowPtr> live;
-  for (const auto& w : windows_) {
-    if (w->alive()) live.push_back(w);
-  }
-  return live;
-}
-
 tl::expected<WindowPtr, std::string> GtkShell::create_window(const config::WindowConfig& record) {
   auto built = build_window(record);
   if (!built) return tl::unexpected(built.error());
@@ -260,10 +230,7 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> GtkShell::build_window(con
   if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
   std::shared_ptr<WebWindow> window(new WebWindow(*this, record, start, config::origin_of(*parts)),
                                     [releases = releases_](WebWindow* w) { releases->release(w); });
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_.push_back(window);
-  }
+  windows_.add(window);
   window->create(web_context_.get(), context_->window_icon);
   return window;
 }
@@ -347,20 +314,11 @@ void GtkShell::on_network_changed(GNetworkMonitor*, gboolean available, gpointer
 }
 
 std::shared_ptr<WebWindow> GtkShell::window_for_view(WebKitWebView* view) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& w : windows_) {
-    if (w->web_view() == view) return w;
-  }
-  return nullptr;
+  return windows_.find_if([view](const WebWindow& w) { return w.web_view() == view; });
 }
 
 void GtkShell::window_destroyed(WebWindow& window) {
-  bool last = false;
-  {
-    std::lock_guard lock(windows_mutex_);
-    std::erase_if(windows_, [&](const auto& w) { return w.get() == &window; });
-    last = windows_.empty();
-  }
+  const bool last = windows_.remove(window).last;
   if (last && loop_) g_main_loop_quit(loop_);
 }
 

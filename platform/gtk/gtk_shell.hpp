@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "platform/gtk/window_releases.hpp"
 #include "platform/shell_backend.hpp"
 #include "platform/task_pool.hpp"
+#include "platform/window/window_list.hpp"
 
 namespace velmora::platform::gtk {
 
@@ -30,16 +30,20 @@ class GtkShell final : public ShellBackend {
   GtkShell();
   ~GtkShell() override;
 
+  // The main loop, GLib's; its queue and timers, which GLib sources drain; and the task pool.
+  bool post(std::function<void()> task) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void spawn(std::function<void()> task) override;
   tl::expected<int, std::string> run(const config::StartupContext& context, const TrayMenu* tray,
                                      ShellClient& client) override;
-
-  WindowPtr find_window(std::string_view label) override;
-  std::vector<WindowPtr> windows() override;
-  tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
-  bool post(std::function<void()> task) override;
-  void spawn(std::function<void()> task) override;
   Status exit(int status) override;
-  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+
+  // The windows, each a GtkWindow with its web view in the one web context.
+  tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
+  WindowPtr find_window(std::string_view label) override { return windows_.find_live(label); }
+  std::vector<WindowPtr> windows() override { return windows_.live(); }
+
+  // The desktop.
   Status open_uri(const std::string& uri, const std::optional<std::string>& program) override;
   OsInfo os_info() override;
   // X11 and Wayland have no such manager: the compositor alone decides on shadows.
@@ -87,8 +91,7 @@ class GtkShell final : public ShellBackend {
   // The timers waiting, removed when the shell stops. Main thread.
   std::set<guint> timers_;
   bool network_available_ = true;
-  std::mutex windows_mutex_;
-  std::vector<std::shared_ptr<WebWindow>> windows_;
+  WindowList<WebWindow> windows_;
 };
 
 }  // namespace velmora::platform::gtk

@@ -42,19 +42,11 @@ std::string relay_script() {
          "}, true);";
 }
 
-WindowEvent event_of(WindowEventKind kind) {
-  WindowEvent event;
-  event.kind = kind;
-  return event;
-}
-
-
 }  // namespace
 
 WebWindow::WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address,
                      std::string origin)
-    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
-      origin_(std::move(origin)) {}
+    : WebWindowBase(shell, record, std::move(start_address), std::move(origin)), shell_(shell) {}
 
 WebWindow::~WebWindow() {
   if (remap_source_ != 0) g_source_remove(remap_source_);
@@ -70,13 +62,10 @@ void WebWindow::create(WebKitWebContext* context, const config::RgbaImage& icon)
   const GdkRectangle area = opening_work_area(window_);
   const FittedSize fitted = fit_to_work_area(record_, area.width, area.height);
   gtk_window_set_default_size(window_, static_cast<int>(fitted.width), static_cast<int>(fitted.height));
-  min_width_ = fitted.min_width;
-  min_height_ = fitted.min_height;
-  max_width_ = record_.max_width;
-  max_height_ = record_.max_height;
-  maximizable_ = record_.maximizable;
-  minimizable_ = record_.minimizable;
-  apply_size_hints();
+  // The least size may have been cut to the work area too.
+  commands_.state().bounds.min_width = fitted.min_width;
+  commands_.state().bounds.min_height = fitted.min_height;
+  apply_size_bounds();
   // A window cut to a small screen's work area fills it, and is centred so that it lies whole inside
   // it, unless it was given a place of its own.
   const bool placed = record_.x && record_.y;
@@ -188,11 +177,6 @@ std::optional<PageOrigin> WebWindow::page_origin() const {
   return page_origin_of(webkit_web_view_get_uri(view_));
 }
 
-tl::expected<bool, std::string> WebWindow::is_visible() const {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
-}
-
 Status WebWindow::show() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   gtk_widget_show(GTK_WIDGET(window_));
@@ -212,21 +196,6 @@ Status WebWindow::set_focus() {
   // A request without a user event behind it (a tray click over D-Bus) carries the X server's current
   // time, which window managers accept, rather than 0, which focus-stealing prevention may refuse.
   gtk_window_present_with_time(window_, user_time());
-  return {};
-}
-
-Status WebWindow::close() {
-  // A window is closed once: a request made while another waits in the queue is that same close.
-  if (close_queued_.exchange(true)) return {};
-  auto self = shared_from_this();
-  const bool queued = shell_.post([self] {
-    self->close_queued_ = false;
-    if (self->alive()) self->request_close();
-  });
-  if (!queued) {
-    close_queued_ = false;
-    return tl::unexpected(std::string(loop_gone));
-  }
   return {};
 }
 
@@ -261,16 +230,6 @@ WindowSystem WebWindow::window_system() const {
   return WindowSystem::Other;
 }
 
-void WebWindow::Backlog::add(std::size_t size) {
-  scripts.fetch_add(1);
-  bytes.fetch_add(size);
-}
-
-void WebWindow::Backlog::remove(std::size_t size) {
-  scripts.fetch_sub(1);
-  bytes.fetch_sub(size);
-}
-
 template <typename HandOver>
 void WebWindow::hand_over_counted(std::size_t size, HandOver hand_over) {
   backlog_->add(size);
@@ -286,8 +245,6 @@ void WebWindow::run_script(Script script, ScriptGate gate) {
     self.evaluate(std::move(script), gate);
   });
 }
-
-ScriptBacklog WebWindow::script_backlog() const { return {backlog_->scripts.load(), backlog_->bytes.load()}; }
 
 void WebWindow::evaluate(Script script, const ScriptGate& gate) {
   const std::size_t size = script->size();
@@ -363,57 +320,6 @@ std::optional<BorderState> WebWindow::border_state() const {
   state.cursor_x = x * scale;
   state.cursor_y = y * scale;
   return state;
-}
-
-namespace {
-
-struct EdgeInfo {
-  ResizeEdge edge;
-  GdkWindowEdge gdk;
-  const char* cursor;
-};
-constexpr EdgeInfo edges[] = {
-    {ResizeEdge::North, GDK_WINDOW_EDGE_NORTH, "n-resize"},
-    {ResizeEdge::South, GDK_WINDOW_EDGE_SOUTH, "s-resize"},
-    {ResizeEdge::East, GDK_WINDOW_EDGE_EAST, "e-resize"},
-    {ResizeEdge::West, GDK_WINDOW_EDGE_WEST, "w-resize"},
-    {ResizeEdge::NorthEast, GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
-    {ResizeEdge::NorthWest, GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
-    {ResizeEdge::SouthEast, GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
-    {ResizeEdge::SouthWest, GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
-};
-
-const EdgeInfo& info_for(ResizeEdge edge) {
-  for (const auto& info : edges) {
-    if (info.edge == edge) return info;
-  }
-  return edges[0];
-}
-
-}  // namespace
-
-void WebWindow::set_resize_cursor(ResizeEdge edge) {
-  if (!alive()) return;
-  set_view_cursor(info_for(edge).cursor);
-}
-
-void WebWindow::set_view_cursor(const char* name) {
-  // The web view draws into a window of its own, whose cursor is the one shown over the page.
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
-  if (!target) return;
-  GdkDisplay* display = gdk_window_get_display(target);
-  GdkCursor* cursor =
-      name ? gdk_cursor_new_from_name(display, name) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
-  gdk_window_set_cursor(target, cursor);
-  if (cursor) g_object_unref(cursor);
-}
-
-void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (!alive()) return;
-  const auto pointer = release_pointer();
-  if (!pointer) return;
-  gtk_window_begin_resize_drag(window_, info_for(edge).gdk, GDK_BUTTON_PRIMARY, pointer->first, pointer->second,
-                               user_time());
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

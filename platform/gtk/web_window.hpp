@@ -13,16 +13,14 @@
 #include "config/startup_context.hpp"
 #include "platform/portability.hpp"
 #include "platform/shell_backend.hpp"
+#include "platform/window/web_window_base.hpp"
 
 namespace velmora::platform::gtk {
 
 class GtkShell;
 
-// The failure of an operation on a window that has already been destroyed.
-inline constexpr const char* window_gone = "the window is gone";
-
 // A GtkWindow holding one WebKitWebView. Created and destroyed on the main thread.
-class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+class WebWindow final : public WebWindowBase<WebWindow> {
  public:
   WebWindow(GtkShell& shell, const config::WindowConfig& record, std::string start_address, std::string origin);
   ~WebWindow() override;
@@ -32,43 +30,72 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Main thread, once after create: realizes the window and shows it when it is to be visible.
   void realize();
 
-  const std::string& label() const override { return label_; }
-  const std::string& origin() const override { return origin_; }
-  bool alive() const override { return alive_.load(); }
-  std::string url() const override;
-  std::optional<PageOrigin> page_origin() const override;
-  tl::expected<bool, std::string> is_visible() const override;
-  Status show() override;
-  Status hide() override;
-  Status set_focus() override;
-  Status close() override;
-  tl::expected<NativeHandle, std::string> native_handle() const override;
-  using Window::run_script;
-  void run_script(Script script, ScriptGate gate) override;
-  void run_function(FunctionCall call) override;
-  ScriptBacklog script_backlog() const override;
-  std::optional<BorderState> border_state() const override;
-  void set_resize_cursor(ResizeEdge edge) override;
-  void begin_resize_drag(ResizeEdge edge) override;
-  tl::expected<WindowValue, std::string> perform(const WindowCommand& command) override;
-
   // For the backend and real-engine tests. Null once the window is destroyed.
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
-  const std::string& start_address() const override { return start_address_; }
+
+  // What the GtkWindow does.
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  std::optional<BorderState> border_state() const override;
+  tl::expected<NativeHandle, std::string> native_handle() const override;
+  // What the web view does.
   void load(const std::string& address) override;
   void load_html(const std::string& html) override;
+  std::string url() const override;
+  std::optional<PageOrigin> page_origin() const override;
+  using Window::run_script;
+  void run_script(Script script, ScriptGate gate) override;
+  void run_function(FunctionCall call) override;
+
+  // The native calls of the page commands (NativeWindow), kept in window_operations.cpp unless said
+  // otherwise. GTK places and sizes windows in logical pixels, and scales them by whole numbers.
+  Unit pixel_unit() const override { return Unit::Logical; }
+  // Kept in web_window.cpp.
+  WindowSystem window_system() const override;
+  // Whether the window is minimized, as the window manager has it; kept in x11_quirks.cpp.
+  bool is_minimized() const override;
+  // From the desktop's GTK settings.
+  bool system_prefers_dark() const override;
+  // Through the GtkWindow.
+  std::string title() const override;
+  bool is_maximized() const override;
+  bool is_focused() const override;
+  bool is_shown() const override;
+  void set_title(const std::string& text) override;
+  void set_icon(const Icon& icon) override;
+  void set_client_size(int width, int height) override;
+  void move_to(int x, int y) override;
+  void center() override;
+  void maximize() override;
+  void unmaximize() override;
+  void minimize() override;
+  void unminimize() override;
+  void request_attention(std::optional<AttentionKind> kind) override;
+  void apply_size_bounds() override;
+  Status apply_switch(WindowSwitch which, bool on) override;
+  Status print() override;
+  // False when the display has no pointer (a compositor without a seat): there is nothing to drag with.
+  bool begin_system_move() override;
+  void begin_system_resize(ResizeEdge edge) override;
+  // Through the GdkWindow, its display and its pointer.
+  double scale() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  bool is_fullscreen() const override;
+  std::optional<Monitor> current_monitor() const override;
+  std::optional<Monitor> primary_monitor() const override;
+  std::vector<Monitor> monitors() const override;
+  Status move_pointer(int x, int y) override;
+  void apply_cursor() override;
+  // Shows the cursor over the page, which the web view's own GdkWindow shows.
+  void show_cursor(std::optional<CursorIcon> cursor) override;
 
  private:
   void connect_signals();
-  // Counts the scripts handed to the page and not yet evaluated. Shared with the evaluation callbacks,
-  // which may come after the window is gone.
-  struct Backlog {
-    std::atomic<std::size_t> scripts{0};
-    std::atomic<std::size_t> bytes{0};
-    void add(std::size_t size);
-    void remove(std::size_t size);
-  };
   struct PendingScript {
     std::shared_ptr<Backlog> backlog;
     std::size_t size;
@@ -84,35 +111,22 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
   // Main thread: hands one function call counted in the backlog as `size` bytes to the web view.
   void call(FunctionCall call, std::size_t size);
-  // Main thread: asks the window to close as a user's close would, at once.
-  void request_close();
-  // Page commands, kept in window_operations.cpp. The window system's quirks are kept in x11_quirks.cpp.
-  tl::expected<WindowValue, std::string> query(WindowQuery question) const;
-  Status apply(const WindowCommand& change);
-  Status act(WindowAction action);
-  Status turn(WindowSwitch which, bool on);
-  void apply_size_hints();
+  void request_close() override;
+  // What the native calls use, kept in window_operations.cpp. The window system's quirks are
+  // kept in x11_quirks.cpp.
   void apply_functions();
-  void apply_cursor();
-  // Shows the named CSS cursor over the page, or none when `name` is null.
-  void set_view_cursor(const char* name);
   // Ends the web view's pointer grab so the window manager can take a drag; the pointer's root position.
   std::optional<std::pair<int, int>> release_pointer();
-  void center_on_monitor();
   void print_page();
   Status grab_cursor(bool grab);
-  Status warp_cursor(const PositionArgument& position);
-  // False when the display has no pointer (a compositor without a seat): there is nothing to drag with.
-  bool begin_move_drag();
-  // The windowing system the window is on, for the limits of what it lets a program do.
-  WindowSystem window_system() const;
-  int scale() const;
+  // Device pixels per logical pixel: GTK scales by whole numbers.
+  int scale_factor() const;
+  // Null before the window is realized.
+  GdkWindow* gdk_window() const;
   // The time stamp for a request to the window manager: the current event's, else the X server's.
   guint32 user_time() const;
   // Main thread: maps a shown window again when the window manager dropped its map.
   void ensure_mapped();
-  // Whether the window is minimized, as the window manager has it.
-  bool minimized() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -130,14 +144,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   bool page_event(PageEventKind kind, std::string address = {});
 
   GtkShell& shell_;
-  const std::string label_;
-  const config::WindowConfig record_;
-  const std::string start_address_;
-  const std::string origin_;
-  std::atomic<bool> alive_{false};
-  // Set while a close request waits in the main queue; later requests are covered by it.
-  std::atomic<bool> close_queued_{false};
-  std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
@@ -150,13 +156,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   int last_height_ = 0;
   int last_scale_ = 0;
   guint remap_source_ = 0;
-  // What GTK does not keep for us: the window-manager functions pages may switch off, the size
-  // limits in logical pixels and the cursor pages asked for.
-  bool maximizable_ = true;
-  bool minimizable_ = true;
-  std::optional<double> min_width_, min_height_, max_width_, max_height_;
-  CursorIcon cursor_ = CursorIcon::Default;
-  bool cursor_visible_ = true;
 };
 
 }  // namespace velmora::platform::gtk

@@ -101,7 +101,7 @@ void WebWindow::ensure_mapped() {
 // Works around the lag between an iconify and GTK's event about it: the server knows first, and a tray
 // click that comes between the two must already see the window as minimized. Seen in tray clicks right
 // after a minimize under openbox. It can go with the GTK 3 X11 backend.
-bool WebWindow::minimized() const {
+bool WebWindow::is_minimized() const {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk || !GDK_IS_X11_WINDOW(gdk) || !gtk_widget_get_visible(GTK_WIDGET(window_))) return minimized_;
   return wm_state(gdk) == IconicState;

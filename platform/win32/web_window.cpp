@@ -2,12 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-
 #include "platform/win32/icon.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_shell.hpp"
+#include "platform/window/pixel_units.hpp"
 
 namespace velmora::platform::win32 {
 
@@ -18,14 +17,6 @@ constexpr const wchar_t* window_class = L"VelmoraWindow";
 // frame part in wparam, if the button is still down.
 constexpr UINT system_loop_message = WM_APP + 3;
 constexpr double logical_dpi = USER_DEFAULT_SCREEN_DPI;
-
-WindowEvent event_of(WindowEventKind kind) {
-  WindowEvent event;
-  event.kind = kind;
-  return event;
-}
-
-int scaled(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
 
 // A function call as a script that calls it: each argument is written as a JSON string, so that no
 // text from a page is ever read as script source. A text that is not UTF-8 arrives with U+FFFD.
@@ -47,31 +38,19 @@ std::string call_script(const FunctionCall& call) {
 
 WebWindow::WebWindow(Win32Shell& shell, const config::WindowConfig& record, std::string start_address,
                      std::string origin)
-    : shell_(shell), label_(record.label), record_(record), start_address_(std::move(start_address)),
-      origin_(std::move(origin)) {}
+    : WebWindowBase(shell, record, std::move(start_address), std::move(origin)), shell_(shell) {}
 
 // The window is destroyed before the object in every orderly path; what is left here goes without
 // telling the client.
 WebWindow::~WebWindow() = default;
 
 Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setup) {
-  decorated_ = record_.decorations;
-  resizable_ = record_.resizable;
-  maximizable_ = record_.maximizable;
-  minimizable_ = record_.minimizable;
-  closable_ = record_.closable;
-  always_on_top_ = record_.always_on_top;
-  skip_taskbar_ = record_.skip_taskbar;
   transparent_ = record_.transparent;
-  min_width_ = record_.min_width;
-  min_height_ = record_.min_height;
-  max_width_ = record_.max_width;
-  max_height_ = record_.max_height;
   const std::wstring title = to_wide(record_.title);
   if (!create_window(window_class, style(), ex_style(), title.c_str(), CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr)) {
-    return tl::unexpected("cannot create the window `" + label_ + "`: " + system_error_text(GetLastError()));
+    return tl::unexpected("cannot create the window `" + label() + "`: " + system_error_text(GetLastError()));
   }
-  if (!closable_) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  if (!state().closable) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   set_icon(Icon{{icon.rgba.begin(), icon.rgba.end()}, icon.width, icon.height});
   place_on_monitor();
   if (record_.content_protected) (void)protect_content(true);
@@ -96,16 +75,16 @@ Status WebWindow::create(const config::RgbaImage& icon, const WebViewSetup& setu
 
 void WebWindow::place_on_monitor() {
   const double factor = scale();
-  size_client(scaled(record_.width, factor), scaled(record_.height, factor));
+  set_client_size(device_pixels(record_.width, factor), device_pixels(record_.height, factor));
   if (record_.center) {
-    center_on_monitor();
+    center();
   } else if (record_.x && record_.y) {
-    SetWindowPos(hwnd(), nullptr, scaled(*record_.x, factor), scaled(*record_.y, factor), 0, 0,
+    SetWindowPos(hwnd(), nullptr, device_pixels(*record_.x, factor), device_pixels(*record_.y, factor), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
-void WebWindow::center_on_monitor() {
+void WebWindow::center() {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   if (!GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
@@ -125,41 +104,43 @@ double WebWindow::scale() const {
 
 SIZE WebWindow::outer_size(int client_width, int client_height) const {
   RECT rect{0, 0, client_width, client_height};
-  if (decorated_ && !fullscreen_) {
+  if (state().decorated && !fullscreen_) {
     AdjustWindowRectExForDpi(&rect, style(), FALSE, ex_style(), GetDpiForWindow(hwnd()));
   }
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void WebWindow::size_client(int width, int height) {
+void WebWindow::set_client_size(int width, int height) {
   // The system holds a window to the limits it asks for only while the window has a sizing frame; the
   // program's limits hold for a fixed-size window too.
   const double factor = scale();
-  if (max_width_) width = std::min(width, scaled(*max_width_, factor));
-  if (max_height_) height = std::min(height, scaled(*max_height_, factor));
-  if (min_width_) width = std::max(width, scaled(*min_width_, factor));
-  if (min_height_) height = std::max(height, scaled(*min_height_, factor));
+  const SizeBounds& bounds = state().bounds;
+  if (bounds.max_width) width = std::min(width, device_pixels(*bounds.max_width, factor));
+  if (bounds.max_height) height = std::min(height, device_pixels(*bounds.max_height, factor));
+  if (bounds.min_width) width = std::max(width, device_pixels(*bounds.min_width, factor));
+  if (bounds.min_height) height = std::max(height, device_pixels(*bounds.min_height, factor));
   const SIZE outer = outer_size(width, height);
   SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 DWORD WebWindow::style() const {
   DWORD bits = WS_CLIPCHILDREN | WS_SYSMENU;
+  const WindowState& switches = state();
   if (fullscreen_) {
     bits |= WS_POPUP;
   } else {
-    bits |= decorated_ ? WS_CAPTION : WS_POPUP;
-    if (resizable_) bits |= WS_THICKFRAME;
-    if (maximizable_) bits |= WS_MAXIMIZEBOX;
-    if (minimizable_) bits |= WS_MINIMIZEBOX;
+    bits |= switches.decorated ? WS_CAPTION : WS_POPUP;
+    if (switches.resizable) bits |= WS_THICKFRAME;
+    if (switches.maximizable) bits |= WS_MAXIMIZEBOX;
+    if (switches.minimizable) bits |= WS_MINIMIZEBOX;
   }
   if (hwnd()) bits |= static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)) & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   return bits;
 }
 
 DWORD WebWindow::ex_style() const {
-  DWORD bits = skip_taskbar_ ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
-  if (always_on_top_) bits |= WS_EX_TOPMOST;
+  DWORD bits = state().skip_taskbar ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
+  if (state().always_on_top) bits |= WS_EX_TOPMOST;
   // A window holding a web view is never layered: WebView2 draws through a child window of its own and
   // DirectComposition, which a layered window's surface leaves out, so the page would vanish. A
   // transparent window has no redirection surface at all: the desktop shows wherever the web view, its
@@ -189,11 +170,6 @@ std::optional<PageOrigin> WebWindow::page_origin() const {
   return view_ ? view_->page_origin() : std::nullopt;
 }
 
-tl::expected<bool, std::string> WebWindow::is_visible() const {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  return IsWindowVisible(hwnd()) != FALSE;
-}
-
 Status WebWindow::show() {
   if (!alive()) return tl::unexpected(std::string(window_gone));
   if (IsWindowVisible(hwnd())) return {};
@@ -217,20 +193,6 @@ Status WebWindow::set_focus() {
   return {};
 }
 
-Status WebWindow::close() {
-  if (close_queued_.exchange(true)) return {};
-  const bool queued = shell_.post([self = shared_from_this()] {
-    self->close_queued_ = false;
-    if (self->alive()) self->request_close();
-  });
-  if (!queued) {
-    close_queued_ = false;
-    return tl::unexpected(std::string(loop_gone));
-  }
-  return {};
-}
-
-// The same message the system's close command sends, handled at once.
 void WebWindow::request_close() { SendMessageW(hwnd(), WM_CLOSE, 0, 0); }
 
 tl::expected<NativeHandle, std::string> WebWindow::native_handle() const {
@@ -244,16 +206,6 @@ void WebWindow::load(const std::string& address) {
 
 void WebWindow::load_html(const std::string& html) {
   if (alive() && view_) view_->load_html(html);
-}
-
-void WebWindow::Backlog::add(std::size_t size) {
-  scripts.fetch_add(1);
-  bytes.fetch_add(size);
-}
-
-void WebWindow::Backlog::remove(std::size_t size) {
-  scripts.fetch_sub(1);
-  bytes.fetch_sub(size);
 }
 
 void WebWindow::run_script(Script script, ScriptGate gate) { hand_over(std::move(script), std::move(gate)); }
@@ -284,47 +236,16 @@ std::optional<BorderState> WebWindow::border_state() const {
   if (!GetCursorPos(&cursor) || !ScreenToClient(hwnd(), &cursor)) return std::nullopt;
   RECT area{};
   GetClientRect(hwnd(), &area);
-  BorderState state;
-  state.decorated = decorated_;
-  state.resizable = resizable_;
-  state.maximized = IsZoomed(hwnd()) != FALSE;
-  state.scale = scale();
-  state.width = area.right;
-  state.height = area.bottom;
-  state.cursor_x = cursor.x;
-  state.cursor_y = cursor.y;
-  return state;
-}
-
-namespace {
-
-struct EdgeInfo {
-  ResizeEdge edge;
-  WPARAM hit;
-  const wchar_t* cursor;
-};
-const EdgeInfo edges[] = {
-    {ResizeEdge::North, HTTOP, IDC_SIZENS},         {ResizeEdge::South, HTBOTTOM, IDC_SIZENS},
-    {ResizeEdge::East, HTRIGHT, IDC_SIZEWE},        {ResizeEdge::West, HTLEFT, IDC_SIZEWE},
-    {ResizeEdge::NorthEast, HTTOPRIGHT, IDC_SIZENESW}, {ResizeEdge::NorthWest, HTTOPLEFT, IDC_SIZENWSE},
-    {ResizeEdge::SouthEast, HTBOTTOMRIGHT, IDC_SIZENWSE}, {ResizeEdge::SouthWest, HTBOTTOMLEFT, IDC_SIZENESW},
-};
-
-const EdgeInfo& info_for(ResizeEdge edge) {
-  for (const auto& info : edges) {
-    if (info.edge == edge) return info;
-  }
-  return edges[0];
-}
-
-}  // namespace
-
-void WebWindow::set_resize_cursor(ResizeEdge edge) {
-  if (alive()) SetCursor(LoadCursorW(nullptr, info_for(edge).cursor));
-}
-
-void WebWindow::begin_resize_drag(ResizeEdge edge) {
-  if (alive()) start_system_loop(info_for(edge).hit);
+  BorderState border;
+  border.decorated = state().decorated;
+  border.resizable = state().resizable;
+  border.maximized = IsZoomed(hwnd()) != FALSE;
+  border.scale = scale();
+  border.width = area.right;
+  border.height = area.bottom;
+  border.cursor_x = cursor.x;
+  border.cursor_y = cursor.y;
+  return border;
 }
 
 // The system's own move and size loops start from a press on the frame. The start is posted, not run
@@ -367,19 +288,22 @@ std::optional<LocalResponse> WebWindow::on_local_request(std::string_view addres
 
 void WebWindow::min_max_info(MINMAXINFO& info) const {
   const double factor = scale();
-  if (min_width_ || min_height_) {
-    const SIZE least = outer_size(scaled(min_width_.value_or(0), factor), scaled(min_height_.value_or(0), factor));
-    if (min_width_) info.ptMinTrackSize.x = least.cx;
-    if (min_height_) info.ptMinTrackSize.y = least.cy;
+  const SizeBounds& bounds = state().bounds;
+  if (bounds.min_width || bounds.min_height) {
+    const SIZE least = outer_size(device_pixels(bounds.min_width.value_or(0), factor),
+                                  device_pixels(bounds.min_height.value_or(0), factor));
+    if (bounds.min_width) info.ptMinTrackSize.x = least.cx;
+    if (bounds.min_height) info.ptMinTrackSize.y = least.cy;
   }
-  if (max_width_ || max_height_) {
-    const SIZE most = outer_size(scaled(max_width_.value_or(0), factor), scaled(max_height_.value_or(0), factor));
-    if (max_width_) info.ptMaxTrackSize.x = most.cx;
-    if (max_height_) info.ptMaxTrackSize.y = most.cy;
+  if (bounds.max_width || bounds.max_height) {
+    const SIZE most = outer_size(device_pixels(bounds.max_width.value_or(0), factor),
+                                 device_pixels(bounds.max_height.value_or(0), factor));
+    if (bounds.max_width) info.ptMaxTrackSize.x = most.cx;
+    if (bounds.max_height) info.ptMaxTrackSize.y = most.cy;
   }
   // A window without a frame of its own is maximized to the work area, not past it by the width of the
   // frame it does not show, and not over the task bar.
-  if (!decorated_ && !fullscreen_) {
+  if (!state().decorated && !fullscreen_) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     if (GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -393,7 +317,7 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCALCSIZE:
       // No frame and no title bar: the client area is the whole window.
-      if (wparam && (!decorated_ || fullscreen_)) return 0;
+      if (wparam && (!state().decorated || fullscreen_)) return 0;
       break;
     case WM_GETMINMAXINFO:
       min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
@@ -457,13 +381,13 @@ LRESULT WebWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       // The switches a page turned off hold for the system's own commands too (task bar, keyboard).
       switch (wparam & 0xFFF0) {
         case SC_CLOSE:
-          if (!closable_) return 0;
+          if (!state().closable) return 0;
           break;
         case SC_MAXIMIZE:
-          if (!maximizable_) return 0;
+          if (!state().maximizable) return 0;
           break;
         case SC_MINIMIZE:
-          if (!minimizable_) return 0;
+          if (!state().minimizable) return 0;
           break;
         default:
           break;

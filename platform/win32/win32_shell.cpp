@@ -12,7 +12,6 @@
 #include "base/page_text.hpp"
 #include "config/url.hpp"
 #include "platform/data_folder.hpp"
-#include "platform/local_response.hpp"
 #include "platform/note.hpp"
 #include "platform/win32/data_folder_check.hpp"
 #include "platform/win32/os_info.hpp"
@@ -20,6 +19,7 @@
 #include "platform/win32/web_window.hpp"
 #include "platform/win32/webview2_addresses.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/window/start_address.hpp"
 
 namespace velmora::platform::win32 {
 
@@ -37,15 +37,6 @@ constexpr ULONGLONG session_end_bound_ms = 4000;
 constexpr const char* no_data_folder = "the local application-data folder cannot be found";
 constexpr const char* no_app_id =
     "the taskbar may show the windows apart from their shortcut: SetCurrentProcessExplicitAppUserModelID: ";
-
-// The address a window starts at: an absolute address as it stands, an embedded page under the local
-// base. "index.html" exactly is the bare base.
-std::string start_address_for(const std::string& url) {
-  if (auto parts = config::parse_url(url); parts && !parts->scheme.empty()) return url;
-  const std::string base = std::string(local_prefix);
-  if (url == "index.html") return base;
-  return base + "/" + (url.starts_with('/') ? url.substr(1) : url);
-}
 
 // The user's local application-data folder with the application identifier, created when missing and
 // checked for what the web views need of it.
@@ -133,10 +124,7 @@ void Win32Shell::watch_free_space() {
 }
 
 void Win32Shell::run_loop() {
-  {
-    std::lock_guard lock(windows_mutex_);
-    if (windows_.empty()) return;
-  }
+  if (windows_.empty()) return;
   loop_running_ = true;
   MSG message{};
   while (true) {
@@ -152,11 +140,7 @@ void Win32Shell::run_loop() {
 // itself is destroyed once run() has returned.
 tl::expected<int, std::string> Win32Shell::stop(tl::expected<int, std::string> result) {
   // Windows still open when exit() ended the loop go first, while the client can still hear of them.
-  std::vector<std::shared_ptr<WebWindow>> left;
-  {
-    std::lock_guard lock(windows_mutex_);
-    left = windows_;
-  }
+  std::vector<std::shared_ptr<WebWindow>> left = windows_.all();
   for (const auto& window : left) {
     if (HWND handle = window->window_handle()) DestroyWindow(handle);
   }
@@ -170,23 +154,6 @@ tl::expected<int, std::string> Win32Shell::stop(tl::expected<int, std::string> r
   tray_.reset();
   instance_.reset();
   return result;
-}
-
-WindowPtr Win32Shell::find_window(std::string_view label) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& w : windows_) {
-    if (w->label() == label && w->alive()) return w;
-  }
-  return nullptr;
-}
-
-std::vector<WindowPtr> Win32Shell::windows() {
-  std::lock_guard lock(windows_mutex_);
-  std::vector<WindowPtr> live;
-  for (const auto& w : windows_) {
-    if (w->alive()) live.push_back(w);
-  }
-  return live;
 }
 
 tl::expected<WindowPtr, std::string> Win32Shell::create_window(const config::WindowConfig& record) {
@@ -205,10 +172,7 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
   auto parts = config::parse_url(to_engine_address(start));
   if (!parts) return tl::unexpected("invalid window address: " + shorten(start));
   auto window = std::make_shared<WebWindow>(*this, record, start, config::origin_of(*parts));
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_.push_back(window);
-  }
+  windows_.add(window);
   WebViewSetup setup;
   setup.data_folder = data_folder_;
   setup.user_agent = record.user_agent;
@@ -220,8 +184,7 @@ tl::expected<std::shared_ptr<WebWindow>, std::string> Win32Shell::build_window(c
     (void)post(std::move(task));
   };
   if (auto created = window->create(context_->window_icon, setup); !created) {
-    std::lock_guard lock(windows_mutex_);
-    std::erase(windows_, window);
+    windows_.remove(*window);
     return tl::unexpected(created.error());
   }
   return window;
@@ -292,10 +255,7 @@ void Win32Shell::end_session() {
   const ULONGLONG deadline = GetTickCount64() + session_end_bound_ms;
   MSG message{};
   while (true) {
-    {
-      std::lock_guard lock(windows_mutex_);
-      if (windows_.empty()) break;
-    }
+    if (windows_.empty()) break;
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
@@ -314,18 +274,9 @@ void Win32Shell::end_session() {
 }
 
 void Win32Shell::window_destroyed(WebWindow& window) {
-  std::shared_ptr<WebWindow> gone;
-  bool last = false;
-  {
-    std::lock_guard lock(windows_mutex_);
-    const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
-    if (found != windows_.end()) {
-      gone = std::move(*found);
-      windows_.erase(found);
-    }
-    last = windows_.empty();
-  }
-  if (last && loop_running_) PostQuitMessage(0);
+  // The window goes once the list's lock is released, at the end of this function.
+  const auto removed = windows_.remove(window);
+  if (removed.last && loop_running_) PostQuitMessage(0);
 }
 
 }  // namespace velmora::platform::win32

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/win32/main_queue.hpp"
 #include "platform/win32/single_instance.hpp"
 #include "platform/win32/tray.hpp"
+#include "platform/window/window_list.hpp"
 
 namespace velmora::platform::win32 {
 
@@ -27,8 +27,8 @@ class Win32Shell final : public ShellBackend {
   tl::expected<int, std::string> run(const config::StartupContext& context, const TrayMenu* tray,
                                      ShellClient& client) override;
 
-  WindowPtr find_window(std::string_view label) override;
-  std::vector<WindowPtr> windows() override;
+  WindowPtr find_window(std::string_view label) override { return windows_.find_live(label); }
+  std::vector<WindowPtr> windows() override { return windows_.live(); }
   tl::expected<WindowPtr, std::string> create_window(const config::WindowConfig& record) override;
   bool post(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
@@ -74,8 +74,7 @@ class Win32Shell final : public ShellBackend {
   int exit_status_ = 0;
   bool loop_running_ = false;
   bool session_ending_ = false;
-  std::mutex windows_mutex_;
-  std::vector<std::shared_ptr<WebWindow>> windows_;
+  WindowList<WebWindow> windows_;
 };
 
 }  // namespace velmora::platform::win32

@@ -1,25 +1,20 @@
-// Page commands carried out on the Win32 window.
+// The native calls of the page commands on the Win32 window; the commands themselves are carried out in
+// platform/window/window_commands.cpp.
 #include "platform/win32/win32_headers.hpp"
 
 #include <shellscalingapi.h>
 
-#include <cmath>
-#include <variant>
-
-#include "base/overloaded.hpp"
-#include "base/try.hpp"
-#include "platform/portability.hpp"
 #include "platform/win32/icon.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/web_window.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_shell.hpp"
+#include "platform/window/resize_edges.hpp"
 
 namespace velmora::platform::win32 {
 
 namespace {
 
-constexpr const char* not_an_operation = "not an operation of the window";
 constexpr const char* protection_refused = "SetWindowDisplayAffinity failed: ";
 constexpr const char* pointer_refused = "SetCursorPos failed: ";
 constexpr const char* grab_refused = "ClipCursor failed: ";
@@ -33,6 +28,12 @@ const wchar_t* const cursor_ids[] = {
     IDC_SIZENESW, IDC_SIZEWE, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE, IDC_SIZEWE, IDC_SIZENS,
 };
 static_assert(std::size(cursor_ids) == static_cast<std::size_t>(CursorIcon::RowResize) + 1);
+
+// The frame's hit-test codes, in the order of ResizeEdge: a press there starts the system's size loop.
+constexpr WPARAM edge_hits[] = {
+    HTTOP, HTBOTTOM, HTRIGHT, HTLEFT, HTTOPRIGHT, HTTOPLEFT, HTBOTTOMRIGHT, HTBOTTOMLEFT,
+};
+static_assert(std::size(edge_hits) == resize_edge_count);
 
 PhysicalSize size_of(const RECT& rect) {
   return {static_cast<std::uint32_t>(std::max(0L, rect.right - rect.left)),
@@ -60,236 +61,149 @@ BOOL CALLBACK collect_monitor(HMONITOR handle, HDC, LPRECT, LPARAM list) {
   return TRUE;
 }
 
-// Device pixels from a page's size or position value.
-int physical(double value, Unit unit, double scale) {
-  return static_cast<int>(std::lround(unit == Unit::Logical ? value * scale : value));
+std::optional<Monitor> monitor_if(HMONITOR monitor) {
+  return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
 }
 
 Status refused(const char* call) { return tl::unexpected(call + system_error_text(GetLastError())); }
 
 }  // namespace
 
-tl::expected<WindowValue, std::string> WebWindow::perform(const WindowCommand& command) {
-  if (!alive()) return tl::unexpected(std::string(window_gone));
-  if (auto limit = portability_limit(WindowSystem::Win32, command)) return tl::unexpected(std::string(*limit));
-  if (const auto* question = std::get_if<WindowQuery>(&command)) return query(*question);
-  TRY(apply(command));
-  return std::monostate{};
+PhysicalPosition WebWindow::inner_position() const {
+  POINT origin{};
+  ClientToScreen(hwnd(), &origin);
+  return PhysicalPosition{origin.x, origin.y};
 }
 
-tl::expected<WindowValue, std::string> WebWindow::query(WindowQuery question) const {
-  switch (question) {
-    case WindowQuery::ScaleFactor:
-      return scale();
-    case WindowQuery::InnerPosition: {
-      POINT origin{};
-      ClientToScreen(hwnd(), &origin);
-      return PhysicalPosition{origin.x, origin.y};
-    }
-    case WindowQuery::OuterPosition: {
-      RECT outer{};
-      GetWindowRect(hwnd(), &outer);
-      return PhysicalPosition{outer.left, outer.top};
-    }
-    case WindowQuery::InnerSize: {
-      RECT area{};
-      GetClientRect(hwnd(), &area);
-      return size_of(area);
-    }
-    case WindowQuery::OuterSize: {
-      RECT outer{};
-      GetWindowRect(hwnd(), &outer);
-      return size_of(outer);
-    }
-    case WindowQuery::IsFullscreen:
-      return fullscreen_;
-    case WindowQuery::IsMinimized:
-      return IsIconic(hwnd()) != FALSE;
-    case WindowQuery::IsMaximized:
-      return IsZoomed(hwnd()) != FALSE;
-    case WindowQuery::IsFocused:
-      return GetForegroundWindow() == hwnd();
-    case WindowQuery::IsDecorated:
-      return decorated_;
-    case WindowQuery::IsResizable:
-      return resizable_;
-    case WindowQuery::IsMaximizable:
-      return maximizable_;
-    case WindowQuery::IsMinimizable:
-      return minimizable_;
-    case WindowQuery::IsClosable:
-      return closable_;
-    case WindowQuery::IsVisible:
-      return IsWindowVisible(hwnd()) != FALSE;
-    case WindowQuery::Title: {
-      std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd())) + 1, L'\0');
-      title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd(), title.data(), static_cast<int>(title.size()))));
-      return to_utf8(title);
-    }
-    case WindowQuery::CurrentMonitor: {
-      HMONITOR monitor = MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONULL);
-      return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
-    }
-    case WindowQuery::PrimaryMonitor: {
-      HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-      return monitor ? std::optional<Monitor>(monitor_of(monitor)) : std::nullopt;
-    }
-    case WindowQuery::AvailableMonitors: {
-      std::vector<Monitor> monitors;
-      EnumDisplayMonitors(nullptr, nullptr, &collect_monitor, reinterpret_cast<LPARAM>(&monitors));
-      return monitors;
-    }
-    case WindowQuery::Theme:
-      if (record_.theme) return *record_.theme == "Dark" ? Theme::Dark : Theme::Light;
-      return Win32Shell::system_prefers_dark() ? Theme::Dark : Theme::Light;
+PhysicalPosition WebWindow::outer_position() const {
+  RECT outer{};
+  GetWindowRect(hwnd(), &outer);
+  return PhysicalPosition{outer.left, outer.top};
+}
+
+PhysicalSize WebWindow::inner_size() const {
+  RECT area{};
+  GetClientRect(hwnd(), &area);
+  return size_of(area);
+}
+
+PhysicalSize WebWindow::outer_size() const {
+  RECT outer{};
+  GetWindowRect(hwnd(), &outer);
+  return size_of(outer);
+}
+
+bool WebWindow::is_minimized() const { return IsIconic(hwnd()) != FALSE; }
+
+bool WebWindow::is_maximized() const { return IsZoomed(hwnd()) != FALSE; }
+
+bool WebWindow::is_focused() const { return GetForegroundWindow() == hwnd(); }
+
+bool WebWindow::is_shown() const { return IsWindowVisible(hwnd()) != FALSE; }
+
+std::string WebWindow::title() const {
+  std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd())) + 1, L'\0');
+  title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd(), title.data(), static_cast<int>(title.size()))));
+  return to_utf8(title);
+}
+
+std::optional<Monitor> WebWindow::current_monitor() const {
+  return monitor_if(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONULL));
+}
+
+std::optional<Monitor> WebWindow::primary_monitor() const {
+  return monitor_if(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+}
+
+std::vector<Monitor> WebWindow::monitors() const {
+  std::vector<Monitor> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, &collect_monitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+bool WebWindow::system_prefers_dark() const { return Win32Shell::system_prefers_dark(); }
+
+void WebWindow::set_title(const std::string& text) { SetWindowTextW(hwnd(), to_wide(text).c_str()); }
+
+void WebWindow::move_to(int x, int y) {
+  SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Status WebWindow::move_pointer(int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(hwnd(), &point);
+  if (!SetCursorPos(point.x, point.y)) return refused(pointer_refused);
+  return {};
+}
+
+// The window is sized again, which holds it to the new limits.
+void WebWindow::apply_size_bounds() {
+  RECT area{};
+  GetClientRect(hwnd(), &area);
+  set_client_size(area.right, area.bottom);
+}
+
+void WebWindow::request_attention(std::optional<AttentionKind> kind) {
+  FLASHWINFO flash{};
+  flash.cbSize = sizeof(flash);
+  flash.hwnd = hwnd();
+  if (!kind) {
+    flash.dwFlags = FLASHW_STOP;
+  } else {
+    // A critical request flashes the caption and the task bar button until the window comes forward;
+    // an informational one only the task bar button.
+    flash.dwFlags = (*kind == AttentionKind::Critical ? FLASHW_ALL : FLASHW_TRAY) | FLASHW_TIMERNOFG;
   }
-  return tl::unexpected(std::string(not_an_operation));
+  FlashWindowEx(&flash);
 }
 
-Status WebWindow::apply(const WindowCommand& change) {
-  const double factor = scale();
-  return std::visit(
-      base::Overloaded{
-          [](WindowQuery) -> Status { return tl::unexpected(std::string(not_an_operation)); },
-          [this](WindowAction action) { return act(action); },
-          [this](const SetSwitch& setting) { return turn(setting.which, setting.on); },
-          [this](const SetTitle& title) -> Status {
-            SetWindowTextW(hwnd(), to_wide(title.text).c_str());
-            return {};
-          },
-          [this, factor](const SetSize& resize) -> Status {
-            const auto& size = resize.size;
-            size_client(std::max(1, physical(size.width, size.unit, factor)),
-                        std::max(1, physical(size.height, size.unit, factor)));
-            return {};
-          },
-          [this, factor](const SetSizeBound& bound) -> Status {
-            std::optional<double> width;
-            std::optional<double> height;
-            if (bound.size) {
-              // Kept in logical pixels, so that the bound holds on a monitor of another DPI.
-              width = physical(bound.size->width, bound.size->unit, factor) / factor;
-              height = physical(bound.size->height, bound.size->unit, factor) / factor;
-            }
-            (bound.which == SizeBound::Min ? min_width_ : max_width_) = width;
-            (bound.which == SizeBound::Min ? min_height_ : max_height_) = height;
-            // The window is sized again, which holds it to the new limits.
-            RECT area{};
-            GetClientRect(hwnd(), &area);
-            size_client(area.right, area.bottom);
-            return {};
-          },
-          [this, factor](const SetPosition& move) -> Status {
-            const auto& position = move.position;
-            const int x = physical(position.x, position.unit, factor);
-            const int y = physical(position.y, position.unit, factor);
-            if (move.what == Moved::Pointer) {
-              POINT point{x, y};
-              ClientToScreen(hwnd(), &point);
-              if (!SetCursorPos(point.x, point.y)) return refused(pointer_refused);
-              return {};
-            }
-            SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return {};
-          },
-          [this](const RequestAttention& attention) -> Status {
-            FLASHWINFO flash{};
-            flash.cbSize = sizeof(flash);
-            flash.hwnd = hwnd();
-            if (!attention.kind) {
-              flash.dwFlags = FLASHW_STOP;
-            } else {
-              // A critical request flashes the caption and the task bar button until the window
-              // comes forward; an informational one only the task bar button.
-              flash.dwFlags = (*attention.kind == AttentionKind::Critical ? FLASHW_ALL : FLASHW_TRAY) | FLASHW_TIMERNOFG;
-            }
-            FlashWindowEx(&flash);
-            return {};
-          },
-          [this](const SetIcon& change) -> Status {
-            set_icon(change.icon);
-            return {};
-          },
-          [this](const SetCursorIcon& change) -> Status {
-            cursor_ = change.cursor;
-            return {};
-          },
-      },
-      change);
-}
-
-Status WebWindow::act(WindowAction action) {
-  switch (action) {
-    case WindowAction::Center:
-      center_on_monitor();
-      return {};
-    case WindowAction::Maximize:
-      if (!IsWindowVisible(hwnd())) {
-        show_state_on_show_ = SW_MAXIMIZE;
-      } else {
-        ShowWindow(hwnd(), SW_MAXIMIZE);
-      }
-      return {};
-    case WindowAction::Unmaximize:
-      if (show_state_on_show_ == SW_MAXIMIZE) show_state_on_show_.reset();
-      if (IsZoomed(hwnd())) ShowWindow(hwnd(), IsWindowVisible(hwnd()) ? SW_RESTORE : SW_HIDE);
-      return {};
-    case WindowAction::Minimize:
-      if (!IsWindowVisible(hwnd())) {
-        show_state_on_show_ = SW_SHOWMINIMIZED;
-      } else {
-        ShowWindow(hwnd(), SW_MINIMIZE);
-      }
-      return {};
-    case WindowAction::Unminimize:
-      if (show_state_on_show_ == SW_SHOWMINIMIZED) show_state_on_show_.reset();
-      if (IsIconic(hwnd())) ShowWindow(hwnd(), SW_RESTORE);
-      return {};
-    case WindowAction::Show:
-      return show();
-    case WindowAction::Hide:
-      return hide();
-    case WindowAction::Close:
-      return close();
-    case WindowAction::SetFocus:
-      return set_focus();
-    case WindowAction::StartDragging:
-      start_system_loop(HTCAPTION);
-      return {};
-    case WindowAction::Print:
-      return view_ ? view_->print() : Status(tl::unexpected(std::string(window_gone)));
-    case WindowAction::ToggleMaximize:
-    case WindowAction::ToggleMaximizeIfResizable:
-      // The toggles are composed by the caller from the window's own operations.
-      break;
+void WebWindow::maximize() {
+  if (!IsWindowVisible(hwnd())) {
+    show_state_on_show_ = SW_MAXIMIZE;
+  } else {
+    ShowWindow(hwnd(), SW_MAXIMIZE);
   }
-  return tl::unexpected(std::string(not_an_operation));
 }
 
-Status WebWindow::turn(WindowSwitch which, bool on) {
+void WebWindow::unmaximize() {
+  if (show_state_on_show_ == SW_MAXIMIZE) show_state_on_show_.reset();
+  if (IsZoomed(hwnd())) ShowWindow(hwnd(), IsWindowVisible(hwnd()) ? SW_RESTORE : SW_HIDE);
+}
+
+void WebWindow::minimize() {
+  if (!IsWindowVisible(hwnd())) {
+    show_state_on_show_ = SW_SHOWMINIMIZED;
+  } else {
+    ShowWindow(hwnd(), SW_MINIMIZE);
+  }
+}
+
+void WebWindow::unminimize() {
+  if (show_state_on_show_ == SW_SHOWMINIMIZED) show_state_on_show_.reset();
+  if (IsIconic(hwnd())) ShowWindow(hwnd(), SW_RESTORE);
+}
+
+Status WebWindow::print() { return view_ ? view_->print() : Status(tl::unexpected(std::string(window_gone))); }
+
+bool WebWindow::begin_system_move() {
+  start_system_loop(HTCAPTION);
+  return true;
+}
+
+void WebWindow::begin_system_resize(ResizeEdge edge) { start_system_loop(edge_hits[static_cast<std::size_t>(edge)]); }
+
+Status WebWindow::apply_switch(WindowSwitch which, bool on) {
   switch (which) {
     case WindowSwitch::Resizable:
-      resizable_ = on;
-      apply_style();
-      return {};
     case WindowSwitch::Maximizable:
-      maximizable_ = on;
-      apply_style();
-      return {};
     case WindowSwitch::Minimizable:
-      minimizable_ = on;
+    case WindowSwitch::Decorations:
       apply_style();
       return {};
     case WindowSwitch::Closable:
-      closable_ = on;
       EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
       return {};
-    case WindowSwitch::Decorations:
-      decorated_ = on;
-      apply_style();
-      return {};
     case WindowSwitch::AlwaysOnTop:
-      always_on_top_ = on;
       SetWindowPos(hwnd(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       return {};
     case WindowSwitch::ContentProtected:
@@ -299,7 +213,6 @@ Status WebWindow::turn(WindowSwitch which, bool on) {
     case WindowSwitch::SkipTaskbar: {
       // The task bar reads the extended style when a window is shown: a shown window is hidden and
       // shown again for the change to take.
-      skip_taskbar_ = on;
       const bool visible = IsWindowVisible(hwnd()) != FALSE;
       if (visible) ShowWindow(hwnd(), SW_HIDE);
       SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, static_cast<LONG_PTR>(ex_style()));
@@ -313,7 +226,7 @@ Status WebWindow::turn(WindowSwitch which, bool on) {
       return {};
     }
     case WindowSwitch::CursorVisible:
-      cursor_visible_ = on;
+      // Windows asks for the cursor when the pointer moves (WM_SETCURSOR); it is shown then.
       return {};
     case WindowSwitch::IgnoreCursorEvents:
       // Letting the pointer through is refused before this point (see portability.hpp): Windows passes
@@ -373,8 +286,15 @@ void WebWindow::set_icon(const Icon& icon) {
   small_icon_ = std::move(small);
 }
 
+// Windows asks for the page's cursor when the pointer moves (WM_SETCURSOR), and gets it then.
+void WebWindow::apply_cursor() {}
+
+void WebWindow::show_cursor(std::optional<CursorIcon> cursor) {
+  SetCursor(cursor ? LoadCursorW(nullptr, cursor_ids[static_cast<std::size_t>(*cursor)]) : nullptr);
+}
+
 LRESULT WebWindow::on_set_cursor(LPARAM) {
-  SetCursor(cursor_visible_ ? LoadCursorW(nullptr, cursor_ids[static_cast<std::size_t>(cursor_)]) : nullptr);
+  show_cursor(state().shown_cursor());
   return TRUE;
 }
 
