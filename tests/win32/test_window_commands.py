@@ -71,7 +71,10 @@ class WindowCommandTest(unittest.TestCase):
         self.driver.ok("setMinSize", None)
         self.driver.ok("setSize", physical(900, 700))
         self.geometry_becomes(main, width=900, height=700)
-        self.assertEqual(self.driver.ok("innerSize"), {"width": 900, "height": 700})
+        # Wine's own record of the window follows the X server's events, which a loaded machine may hand
+        # it a moment after the X window has its size: the answer is awaited, not read once.
+        inner = {"width": 900, "height": 700}
+        wait_for(lambda: self.driver.ok("innerSize") == inner, what=f"innerSize {inner}")
         # A new minimum grows the window that is smaller.
         self.driver.ok("setMinSize", physical(1000, 720))
         self.geometry_becomes(main, width=1000, height=720)
