@@ -5,12 +5,16 @@
 // time in proportion to the size gives 1), and its cost against a plain string of the same size read in
 // the same way in the same run.
 //
-// Each is measured twice. First with the C allocator as it comes: it hands large free memory back to the
-// system, so a message whose values take more memory than the allocator keeps (16 MB of empty objects
-// build about 550 MB of them) has every page faulted in anew on each read, while the values of a small one
-// reuse pages already there. Then with the allocator keeping all it frees and a read before the timed
-// ones, every size reading into pages already there: the reading's own cost, without the system's cost of
-// handing out fresh memory.
+// Each is measured three times, for the allocator's three states a read can meet:
+//  - as it comes, reading the same message again and again: the allocator hands large free memory back to
+//    the system, so a message whose values take more memory than it keeps (16 MB of empty objects build
+//    about 550 MB of them) has every page faulted in anew on each read, while the values of a small one
+//    reuse the pages of the read before. The sizes are read from different states here, so the spread
+//    across sizes mixes the cost of reading with that of fresh memory;
+//  - with the heap handed back to the system before each read (untimed): every size faults in all the
+//    memory its values take, as a message does that comes after a quiet spell;
+//  - with the allocator keeping all it frees and a read before the timed ones: every size reads into
+//    pages already there, the reading's own cost without the system's cost of handing out fresh memory.
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
@@ -95,16 +99,19 @@ const Reading readings[] = {
     {"envelope", velmora::bridge::parse_envelope},
 };
 
+enum class Heap { as_it_comes, trimmed, kept };
+
 struct HeapState {
   const char* name;
   const char* title;
-  bool keep;
+  Heap heap;
 };
 
 // Measured in this order: keeping the heap cannot be undone.
 const HeapState heap_states[] = {
-    {"", "the allocator as it comes", false},
-    {"/heap_kept", "the allocator keeping all it frees", true},
+    {"", "the allocator as it comes, the same message read again and again", Heap::as_it_comes},
+    {"/heap_trimmed", "the heap handed back to the system before each read", Heap::trimmed},
+    {"/heap_kept", "the allocator keeping all it frees", Heap::kept},
 };
 
 // From here on the allocator keeps every block it frees in its heap, for the next read to reuse.
@@ -142,12 +149,17 @@ int main(int argc, char** argv) {
           const std::string name = benchmark_name(heap, reading, shape, size);
           megabytes[name] = static_cast<double>((*text)->size()) / static_cast<double>(mib);
           benchmark::RegisterBenchmark(
-              name.c_str(), [text = *text, read = reading.read, keep = heap.keep](benchmark::State& state) {
-                if (keep) {
+              name.c_str(), [text = *text, read = reading.read, heap = heap.heap](benchmark::State& state) {
+                if (heap == Heap::kept) {
                   keep_heap();
                   benchmark::DoNotOptimize(read(*text));  // untimed, so that its pages are there for the first
                 }
                 for (auto _ : state) {
+                  if (heap == Heap::trimmed) {
+                    state.PauseTiming();
+                    malloc_trim(0);
+                    state.ResumeTiming();
+                  }
                   auto message = read(*text);
                   benchmark::DoNotOptimize(message);
                 }

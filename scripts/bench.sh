@@ -4,7 +4,8 @@
 #   local_scheme_bench   the local page scheme against Brotli alone and a plain copy (Google Benchmark)
 #   message_bench        reading a bridge message per megabyte at 1, 4 and 16 MB, for each shape a page
 #                        can choose, against a plain string of the same size, with the C allocator as it
-#                        comes and again keeping all it frees (Google Benchmark)
+#                        comes, with the heap handed back before each read, and keeping all it frees
+#                        (Google Benchmark)
 #   cold_start.py        start-up until the splash page has loaded, against a raw WebKitGTK window
 #   round_trip.py        page -> shell -> page round trips through the bridge, against a raw exchange
 #   memory.py            PSS of the process tree at start-up and steady state, against raw windows
