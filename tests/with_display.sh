@@ -85,9 +85,13 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
 # The window manager may find the new server not yet answering (a CI run saw openbox fail to open the
 # display it had just been given); it is started again until it holds the screen, a few times at most.
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# It holds the screen once it runs its start-up command ("--startup CMD: Run CMD after starting",
+# openbox(1)). Its _NET_SUPPORTING_WM_CHECK comes earlier, while it is still starting: under load, a
+# window mapped in between was at times never managed nor shown (5 of 90 tries, against 0 of 90 when
+# waiting for the command).
+wm_running() { [ -e "$work/wm-started" ]; }
 for _ in 1 2 3 4 5; do
-  openbox --sm-disable >>"$work/wm.log" 2>&1 &
+  openbox --sm-disable --startup "touch $work/wm-started" >>"$work/wm.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 200); do
     wm_running && break

@@ -572,9 +572,18 @@ class VirtualScreen:
 
     def use(self):
         os.environ["DISPLAY"] = self.display
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                                     check=False)), what="openbox on the screen")
+        # openbox holds the screen once it runs its start-up command; a window mapped before then, after
+        # its _NET_SUPPORTING_WM_CHECK, was at times never shown (as tests/with_display.sh says).
+        started = tempfile.mkdtemp(prefix="velmora-wm-")
+        marker = os.path.join(started, "started")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {marker}"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: os.path.exists(marker) or self.wm.poll() is not None, what="openbox on the screen")
+            if self.wm.poll() is not None:
+                raise AssertionError(f"openbox ended with status {self.wm.returncode} while starting")
+        finally:
+            shutil.rmtree(started, ignore_errors=True)
 
     def stop(self):
         problems = [end_process(proc, what) for proc, what in ((self.wm, "openbox"), (self.x, "Xvfb")) if proc]
