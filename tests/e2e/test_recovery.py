@@ -95,7 +95,11 @@ class RecoveryTest(unittest.TestCase):
         main = self.client.window("Velmora")
         wait_for(splash.mapped, what="splash mapped")
         # The first load and the retries one and then two seconds later.
-        wait_for(lambda: site.attempts() >= 3, timeout=30, what="three attempts to reach the site")
+        try:
+            wait_for(lambda: site.attempts() >= 3, timeout=30, what="three attempts to reach the site")
+        except AssertionError as failure:
+            # What the site saw tells too few attempts from attempts too close together to count apart.
+            raise AssertionError(f"{failure}; the site saw connections at {site.timeline()}") from None
         screenshot("splash_site_untrusted.png")
         self.assertEqual(site.requests(), [], "a request went over a connection the client should not trust")
         self.assertTrue(self.client.running())

@@ -70,6 +70,12 @@ class UntrustedSite:
             opened = list(self._opened)
         return sum(1 for i, at in enumerate(opened) if i == 0 or at - opened[i - 1] > ATTEMPT_GAP_SECONDS)
 
+    def timeline(self):
+        """For a failure message: when each connection was opened, in seconds after the first."""
+        with self._lock:
+            opened = list(self._opened)
+        return ", ".join(f"{at - opened[0]:.2f} s" for at in opened) or "no connection"
+
     def requests(self):
         """The first line of every request that reached the site."""
         with self._lock:
