@@ -368,6 +368,8 @@ class Client:
         self.env = {name: value for name, value in merged.items() if value is not None}
         self.proc = subprocess.Popen([*prefix, binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=self.env, text=True)
+        # The client's standard error once read by state() after it ended on its own.
+        self.ended_err = None
 
     def pid(self):
         return self.proc.pid
@@ -383,7 +385,29 @@ class Client:
     def window(self, title, timeout=20.0):
         def find():
             return next((w for w in self.windows() if w.title() == title), None)
-        return wait_for(find, timeout, what=f"window {title!r}")
+        try:
+            return wait_for(find, timeout, what=f"window {title!r}")
+        except AssertionError as missing:
+            raise AssertionError(f"{missing}; {self.state()}") from None
+
+    def state(self):
+        """For a failure message: whether the client still runs and, if so, every X window it has (those
+        windows() leaves out too); if not, how it ended and the end of its standard error."""
+        code = self.proc.poll()
+        if code is not None:
+            if self.ended_err is None:
+                self.ended_err = self.proc.communicate(timeout=END_BOUND)[1]
+            return f"the client ended with status {code}; the end of its standard error:\n{self.ended_err[-4000:]}"
+        described = []
+        for wid in run("xdotool", "search", "--all", "--pid", str(self.pid()), "--name", ".*", check=False).split():
+            window = XWindow(wid)
+            attributes = window.attributes()
+            if attributes is None:
+                continue
+            described.append(f"{window.wid:#x} {window.title()!r} type {window.window_type() or 'none'}"
+                             f"{' override-redirect' if attributes.override_redirect else ''}"
+                             f" {('unmapped', 'unviewable', 'viewable')[attributes.map_state]}")
+        return f"the client runs, with X windows: {'; '.join(described) or 'none'}"
 
     def running(self):
         return self.proc.poll() is None
@@ -404,6 +428,8 @@ class Client:
         """Ends the client with SIGTERM (SIGKILL after a bound, which fails the test) and returns what it
         wrote to standard error."""
         problem = end_process(self.proc, f"the client {os.path.basename(str(self.proc.args[0]))}")
+        if self.ended_err is not None:
+            return self.ended_err
         try:
             _, err = self.proc.communicate(timeout=END_BOUND)
         except subprocess.TimeoutExpired:
