@@ -41,7 +41,8 @@ class BridgeTest(unittest.TestCase):
         self.site.body = body
         self.site.pages.update(pages or {})
         self.client = Client(BIN)
-        self.splash = self.client.window("loading")
+        # Not the splash: a site that hands off as soon as its page runs can close it before a busy
+        # machine lets the test see it.
         self.main = self.client.window("Velmora")
 
     def stop(self):
@@ -92,7 +93,7 @@ class BridgeTest(unittest.TestCase):
         for kind in ("command", "module"):
             self.assertRegex(result[kind].get("error", ""),
                              rf"^Scope not defined for URL `{re.escape(url)}`\. See \S+ and \S+$", kind)
-        self.assertTrue(self.splash.mapped())
+        self.assertTrue(self.client.window("loading").mapped())
         self.assertFalse(self.main.mapped())
 
     def test_site_hands_off_from_addresses_the_engine_keeps_as_written(self):
