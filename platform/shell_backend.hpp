@@ -31,6 +31,9 @@ enum class PageEventKind {
   // A load ended without an answer from the site: the name did not resolve, the connection was refused,
   // reset or timed out, or TLS failed. An HTTP error status is an answer, and the page shows it.
   NetworkFailure,
+  // A load was dropped before the site answered, without failing on its own: the engine cancelled it, or
+  // a newer load took its place. The view shows nothing for it.
+  Cancelled,
   // The web process behind the view has ended (a crash, a kill, a memory limit); the view is blank.
   ProcessGone,
   // The window and its page are gone for good.
@@ -39,7 +42,8 @@ enum class PageEventKind {
 
 struct PageEvent {
   PageEventKind kind = PageEventKind::Committed;
-  // Committed, Loaded: the page's address; NetworkFailure: the address that failed; otherwise empty.
+  // Committed, Loaded: the page's address; NetworkFailure, Cancelled: the address that failed or was
+  // dropped; otherwise empty.
   std::string address;
 };
 

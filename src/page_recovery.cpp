@@ -74,6 +74,11 @@ bool PageRecovery::on_page_event(platform::Shell& shell, platform::Window& windo
       return false;
     case Kind::NetworkFailure:
       return is_main && main_failed(shell, event.address);
+    case Kind::Cancelled:
+      // A retry dropped before the site answered leaves nothing to plan the next one: it counts as one
+      // more failure. A drop while the site is not known to be down is a newer load taking over.
+      if (!is_main || !unreachable_) return false;
+      return main_failed(shell, std::string(*unreachable_));
     case Kind::ProcessGone:
       process_gone(window);
       return false;

@@ -440,12 +440,26 @@ bool is_network_error(const GError* error) {
   return false;
 }
 
+// A load stopped before its end: by a newer load, by the page, or by the engine itself. WebKit's own
+// handler passes over its network domain's code for this, but shows a page of its own with the error's
+// text ("Operation was cancelled") at the address for GIO's, which the engine raises too.
+bool is_cancellation(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
 }  // namespace
 
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent stage, gchar* failing_uri, GError* error,
                                    gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
   window->load_failed_ = true;
+  if (is_cancellation(error)) {
+    // Dropped before anything of the page arrived: the site never answered this load.
+    if (stage == WEBKIT_LOAD_STARTED) window->page_event(PageEventKind::Cancelled, failing_uri ? failing_uri : "");
+    // Handled: nothing stands in for a load that was only stopped.
+    return TRUE;
+  }
   if (!is_network_error(error)) return FALSE;
   return window->page_event(PageEventKind::NetworkFailure, failing_uri ? failing_uri : "") ? TRUE : FALSE;
 }

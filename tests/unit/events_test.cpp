@@ -214,6 +214,7 @@ TEST(BridgeCloseRequest, ListenersOfAPageThatIsGoneNoLongerKeepTheWindowOpen) {
       {"the page's web process died", Kind::ProcessGone, false},
       {"the page finished loading", Kind::Loaded, true},
       {"a load of another address failed", Kind::NetworkFailure, true},
+      {"a load of another address was dropped", Kind::Cancelled, true},
   };
   auto context = app::build_startup_context();
   platform::WindowEvent close;

@@ -135,6 +135,26 @@ TEST_F(Recovery, NetworkBackRetriesAtOnceAndTheWaitingTimerThenDoesNothing) {
   EXPECT_THAT(shell.timer_delays(), ElementsAre(seconds(2)));
 }
 
+TEST_F(Recovery, ARetryDroppedBeforeAnyAnswerCountsAsAFailureOtherDropsPlanNothing) {
+  // A newer load taking over while nothing has failed.
+  EXPECT_FALSE(page(*main, Kind::Cancelled, site));
+  EXPECT_THAT(shell.timer_delays(), IsEmpty());
+  page(*main, Kind::NetworkFailure, site);
+  shell.run_timers();
+  // The engine drops the retry before the site answers: the next one is still planned.
+  EXPECT_TRUE(page(*main, Kind::Cancelled, site));
+  EXPECT_THAT(shell.timer_delays(), ElementsAre(seconds(2)));
+  shell.run_timers();
+  EXPECT_EQ(shell.calls(), Calls(2, std::string("main.load:") + site));
+  EXPECT_FALSE(page(*splash, Kind::Cancelled, splash_page));
+  EXPECT_THAT(shell.timer_delays(), IsEmpty());
+  // Once the site has loaded, a drop is a page's own navigation.
+  page(*main, Kind::Committed, site);
+  page(*main, Kind::Loaded, site);
+  EXPECT_FALSE(page(*main, Kind::Cancelled, site));
+  EXPECT_THAT(shell.timer_delays(), IsEmpty());
+}
+
 TEST_F(Recovery, NothingIsRetriedAfterTheHandOffOrForOtherWindowsOrWhileLoadingFine) {
   struct Case {
     const char* name;
