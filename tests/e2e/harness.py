@@ -360,6 +360,9 @@ class XWindow:
 class Client:
     """The real executable, started on the test display."""
 
+    # Its standard error once state() has read it after the client ended on its own.
+    ended_err = None
+
     def __init__(self, binary=BIN, env=None, args=(), prefix=()):
         """`env` adds to the test's environment; a value of None removes that variable. `args` follow the
         executable on its command line. `prefix` goes before the executable (a command that runs it as
@@ -368,8 +371,6 @@ class Client:
         self.env = {name: value for name, value in merged.items() if value is not None}
         self.proc = subprocess.Popen([*prefix, binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=self.env, text=True)
-        # The client's standard error once read by state() after it ended on its own.
-        self.ended_err = None
 
     def pid(self):
         return self.proc.pid
@@ -393,21 +394,25 @@ class Client:
     def state(self):
         """For a failure message: whether the client still runs and, if so, every X window it has (those
         windows() leaves out too); if not, how it ended and the end of its standard error."""
-        code = self.proc.poll()
-        if code is not None:
-            if self.ended_err is None:
-                self.ended_err = self.proc.communicate(timeout=END_BOUND)[1]
-            return f"the client ended with status {code}; the end of its standard error:\n{self.ended_err[-4000:]}"
-        described = []
-        for wid in run("xdotool", "search", "--all", "--pid", str(self.pid()), "--name", ".*", check=False).split():
-            window = XWindow(wid)
-            attributes = window.attributes()
-            if attributes is None:
-                continue
-            described.append(f"{window.wid:#x} {window.title()!r} type {window.window_type() or 'none'}"
-                             f"{' override-redirect' if attributes.override_redirect else ''}"
-                             f" {('unmapped', 'unviewable', 'viewable')[attributes.map_state]}")
-        return f"the client runs, with X windows: {'; '.join(described) or 'none'}"
+        try:
+            proc = getattr(self, "proc", None)  # None for a program the test found rather than started
+            if proc is not None and proc.poll() is not None:
+                if self.ended_err is None:
+                    self.ended_err = proc.communicate(timeout=END_BOUND)[1] or ""
+                return (f"the client ended with status {proc.returncode}; the end of its standard error:\n"
+                        f"{self.ended_err[-4000:]}")
+            described = []
+            for wid in run("xdotool", "search", "--all", "--pid", str(self.pid()), "--name", ".*", check=False).split():
+                window = XWindow(wid)
+                attributes = window.attributes()
+                if attributes is None:
+                    continue
+                described.append(f"{window.wid:#x} {window.title()!r} type {window.window_type() or 'none'}"
+                                 f"{' override-redirect' if attributes.override_redirect else ''}"
+                                 f" {('unmapped', 'unviewable', 'viewable')[attributes.map_state]}")
+            return f"the client runs, with X windows: {'; '.join(described) or 'none'}"
+        except Exception as error:  # the message must not hide the timeout behind another failure
+            return f"the client unreadable: {error}"
 
     def running(self):
         return self.proc.poll() is None
