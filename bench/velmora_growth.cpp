@@ -7,6 +7,9 @@
 //   flood       windows created and closed by a page as fast as it can, for a minute: ten asked for at
 //               once, then, once they are there, all ten closed at once (ten, under the shell's bound on
 //               open windows)
+//   tray menu   the tray menu opened and closed by a tray host over the session bus, on a connection of
+//               its own, as the dbusmenu protocol has a host do it: AboutToShow on the menu's root, the
+//               whole layout, then the root's "opened" and "closed" events
 // Each kind runs a warm-up first, then its counted uses; it prints the growth of the program's heap in
 // use (the C allocator's, after it has handed back what it can) and of its resident memory over the
 // counted uses, per use (per thousand for requests), and what it can count of what stays: the windows
@@ -24,6 +27,7 @@
 
 #include "bench/process_memory.hpp"
 #include "bench/program_run.hpp"
+#include "platform/gtk/tray_menu.hpp"
 
 namespace {
 
@@ -180,6 +184,101 @@ void reload(int uses, std::function<void()> done) {
   webkit_web_view_reload(view);
 }
 
+// The host's end: a connection of its own to the session bus, and the program's name on it, on which
+// the menu is served.
+struct MenuHost {
+  GDBusConnection* connection = nullptr;
+  std::string program_name;
+};
+
+MenuHost& menu_host() {
+  static MenuHost host = [] {
+    MenuHost made;
+    GError* error = nullptr;
+    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!own) fail(std::string("no session bus: ") + error->message);
+    made.program_name = g_dbus_connection_get_unique_name(own);
+    g_object_unref(own);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!address) fail(std::string("no session bus address: ") + error->message);
+    made.connection = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+    if (!made.connection) fail(std::string("the host cannot reach the session bus: ") + error->message);
+    return made;
+  }();
+  return host;
+}
+
+// The menu's items as the host read them in the last layout it was given; an opening fails if there
+// are none, as the program's tray menu always has some.
+int menu_items = 0;
+
+struct MenuOpenings {
+  int left;
+  int step;
+  std::function<void()> done;
+};
+
+void menu_step(MenuOpenings* openings) {
+  static constexpr const char* menu_interface = "com.canonical.dbusmenu";
+  static constexpr int root = 0;
+  const char* method = nullptr;
+  GVariant* parameters = nullptr;
+  const GVariantType* reply = nullptr;
+  switch (openings->step) {
+    case 0:
+      method = "AboutToShow";
+      parameters = g_variant_new("(i)", root);
+      reply = G_VARIANT_TYPE("(b)");
+      break;
+    case 1:
+      method = "GetLayout";
+      parameters = g_variant_new("(ii@as)", root, -1, g_variant_new_strv(nullptr, 0));
+      reply = G_VARIANT_TYPE("(u(ia{sv}av))");
+      break;
+    default:
+      method = "Event";
+      parameters = g_variant_new("(isvu)", root, openings->step == 2 ? "opened" : "closed", g_variant_new_int32(0),
+                                 static_cast<guint32>(g_get_monotonic_time() / 1000));
+      reply = G_VARIANT_TYPE("()");
+  }
+  MenuHost& host = menu_host();
+  g_dbus_connection_call(
+      host.connection, host.program_name.c_str(), platform::gtk::DbusTrayMenu::object_path, menu_interface, method, parameters, reply,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+      [](GObject* connection, GAsyncResult* result, gpointer data) {
+        auto* openings = static_cast<MenuOpenings*>(data);
+        GError* error = nullptr;
+        GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+        if (!answer) fail(std::string("the tray menu did not answer: ") + error->message);
+        if (openings->step == 1) {
+          GVariant* layout = g_variant_get_child_value(answer, 1);
+          GVariant* children = g_variant_get_child_value(layout, 2);
+          menu_items = static_cast<int>(g_variant_n_children(children));
+          g_variant_unref(children);
+          g_variant_unref(layout);
+          if (menu_items == 0) fail("the tray menu the host was given has no items");
+        }
+        g_variant_unref(answer);
+        if (++openings->step == 4) {
+          openings->step = 0;
+          if (--openings->left == 0) {
+            std::unique_ptr<MenuOpenings> finished(openings);
+            return finished->done();
+          }
+        }
+        menu_step(openings);
+      },
+      openings);
+}
+
+// Opens the tray menu `uses` times, each once the last has closed, then `done`.
+void open_tray_menu(int uses, std::function<void()> done) { menu_step(new MenuOpenings{uses, 0, std::move(done)}); }
+
 void next_kind();
 
 void measure(const Kind& kind) {
@@ -256,6 +355,12 @@ void setup(platform::Shell& shell) {
                          static_cast<double>(bench_run.answered) / seconds);
              bench_run.kinds[bench_run.kind].uses = bench_run.answered > 0 ? bench_run.answered : 1;
            }
+           done();
+         });
+       }},
+      {"tray menu", 50, 1000, 1, [](int first, int uses, auto done) {
+         open_tray_menu(uses, [first, done] {
+           if (first > 0) std::printf("tray menu  the host was given a menu of %d items\n", menu_items);
            done();
          });
        }},

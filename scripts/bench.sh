@@ -15,8 +15,9 @@
 #   velmora_reply_delivery  1 MiB replies handed to a page's callback: the page's CPU time per reply,
 #                        against a short reply
 #   velmora_growth       what the program keeps per window created and closed, per reload, per thousand bridge
-#                        requests, per event listener added and removed, and per window of a minute's flood
-#                        of windows created and closed as fast as a page can (heap and resident KiB per use,
+#                        requests, per event listener added and removed, per window of a minute's flood
+#                        of windows created and closed as fast as a page can, and per opening of the tray
+#                        menu by a tray host over the session bus (heap and resident KiB per use,
 #                        with the windows and web views still there), after raw_webkit_views, the floor of
 #                        its windows: web views made and destroyed by a bare WebKitGTK program
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
@@ -46,6 +47,6 @@ echo "== resize events of a drag fanned out to ten windows"
 tests/with_display.sh /usr/bin/python3 bench/resize_fanout.py "$build_dir/bench" $runs
 echo "== 1 MiB replies delivered into a page"
 tests/with_display.sh "$build_dir/bench/velmora_reply_delivery"
-echo "== growth per use: windows, reloads, bridge requests, event listeners"
+echo "== growth per use: windows, reloads, bridge requests, event listeners, tray menu openings"
 tests/with_display.sh "$build_dir/bench/raw_webkit_views"
 tests/with_display.sh "$build_dir/bench/velmora_growth"
