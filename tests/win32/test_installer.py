@@ -329,6 +329,12 @@ class InstallerTest(unittest.TestCase):
             e["WINEDEBUG"] = debug
         return run(["wine", wine.program("command_line.exe"), line], e)
 
+    def outcome(self, done):
+        """What to show of a run of the installer or uninstaller that failed: its log, and what its
+        launcher and Wine printed (a launcher that could not start it says so there, with the error)."""
+        printed = "\n".join(done.stderr.splitlines()[-40:])
+        return f"exit {done.returncode}; log:\n{self.log()}\nprinted:\n{printed}"
+
     def log(self):
         if not os.path.exists(self.folders.log):
             return ""
@@ -345,7 +351,7 @@ class InstallerTest(unittest.TestCase):
         quiet, _, kept_in = entry["QuietUninstallString"].partition(" _?=")
         line = " ".join([quiet, *switches] + ([f"_?={kept_in}"] if kept_in else []))
         done = self.run_wine(wine.program("command_line.exe"), line)
-        self.assertEqual(done.returncode, 0, self.log())
+        self.assertEqual(done.returncode, 0, self.outcome(done))
         place = unix_path(folder)
         self.assertEqual(os.listdir(place) if os.path.exists(place) else [], [] if not os.path.exists(place)
                          else [name for name in os.listdir(place) if name == "uninstall.exe"])
@@ -389,7 +395,7 @@ class InstallerTest(unittest.TestCase):
             with self.subTest(switches=switches):
                 self.clean()
                 setup = self.install(*switches)
-                self.assertEqual(setup.returncode, 0, self.log())
+                self.assertEqual(setup.returncode, 0, self.outcome(setup))
                 self.assert_installed(mode, folder, self.makensis["version"])
                 self.uninstall(mode)
                 self.assert_nothing_installed()
@@ -408,7 +414,7 @@ class InstallerTest(unittest.TestCase):
                 self.clean()
                 self.assertEqual(self.install(*switches, version="1.0.9").returncode, 0, self.log())
                 upgrade = self.install()
-                self.assertEqual(upgrade.returncode, 0, self.log())
+                self.assertEqual(upgrade.returncode, 0, self.outcome(upgrade))
                 self.assert_installed(mode, folder, self.makensis["version"])
                 # One copy: nothing went to the defaults of either mode beside the chosen folder.
                 for default in (f.user, f.machine):
@@ -486,7 +492,7 @@ class InstallerTest(unittest.TestCase):
                 before = self.hashes(folder)
                 client, environment = self.start_client(folder, record)
                 setup = self.install(loader=double, environment=environment)
-                self.assertEqual(setup.returncode, 0, self.log())
+                self.assertEqual(setup.returncode, 0, self.outcome(setup))
                 # The client ended in order: both web views closed by the program, every object released.
                 self.assertEqual(client.wait(timeout=60), 0)
                 self.assertEqual(len(double_events(record, "close")), 2, double_events(record))
@@ -739,7 +745,7 @@ class InstallerTest(unittest.TestCase):
         # A folder of the shortcut's name is in the Start menu's way.
         os.makedirs(os.path.join(self.folders.menus["user"], "Velmora.lnk"))
         setup = self.install()
-        self.assertEqual(setup.returncode, 0, self.log())
+        self.assertEqual(setup.returncode, 0, self.outcome(setup))
         self.assertEqual(sorted(os.listdir(unix_path(self.folders.user))), PROGRAM_FILES)
         self.assertIn("Warning: the Start menu shortcut", self.log())
         self.assertIsNotNone(registry_values("HKCU"))
@@ -748,7 +754,7 @@ class InstallerTest(unittest.TestCase):
         started = time.monotonic()
         # Wine's notes on its shell's stubs say which of them the installer called.
         setup = self.install(debug="-all,fixme+shell")
-        self.assertEqual(setup.returncode, 0, self.log())
+        self.assertEqual(setup.returncode, 0, self.outcome(setup))
         self.assertNotIn("Warning", self.log())
         # The shortcut carries the Application User Model ID the program sets for itself, read back
         # through the link's property store. Wine 8's shell link keeps no properties: SetValue and Commit
