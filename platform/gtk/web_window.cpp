@@ -8,6 +8,7 @@
 #include "platform/gtk/file_drops.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/key_binding_view.hpp"
 #include "platform/gtk/navigation_action.hpp"
 #include "platform/gtk/opening_work_area.hpp"
 #include "platform/gtk/page_origin.hpp"
@@ -374,6 +375,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     window->remap_source_ = 0;
   }
   window->release_held();
+  if (window->view_) destroy_key_binding_view(window->view_);
   window->shell_.client().on_page_event(*window, {PageEventKind::Closed, {}});
   window->shell_.client().on_window_event(*window, event_of(WindowEventKind::Destroyed));
   window->view_ = nullptr;

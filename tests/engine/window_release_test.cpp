@@ -16,8 +16,9 @@ namespace velmora {
 namespace {
 
 // Windows that a page creates and closes leave nothing behind in the client: once each is gone, its
-// window object, its GtkWindow, its web view and the web view's content manager are finalized, and the
-// window list is back to what it was. Each way a window can end comes in several rounds.
+// window object, its GtkWindow, every widget in it as it was just before its close (the web view's
+// internal ones included) and the web view's content manager are finalized, and the window list is back
+// to what it was. Each way a window can end comes in several rounds.
 
 enum class Ending {
   // Its page loaded, registered listeners and never unregistered them.
@@ -72,6 +73,7 @@ constexpr const char* close_with_requests_js = R"JS(
 // The native objects of one window, each watched until it is finalized.
 struct Watched {
   std::string kind;
+  std::size_t window;
   bool finalized = false;
 };
 
@@ -94,8 +96,8 @@ std::vector<std::string> labels_of(platform::Shell& shell) {
 
 // Data held by an object goes only when the object is finalized, whereas its weak references are told
 // already when it is disposed, as a destroyed widget is whoever still holds it.
-void watch(Rounds& run, gpointer object, const char* kind) {
-  run.natives.push_back(std::make_unique<Watched>(Watched{kind}));
+void watch(Rounds& run, std::size_t window, gpointer object, std::string kind) {
+  run.natives.push_back(std::make_unique<Watched>(Watched{std::move(kind), window}));
   g_object_set_data_full(static_cast<GObject*>(object), "velmora-release-watch", run.natives.back().get(),
                          [](gpointer watched) { static_cast<Watched*>(watched)->finalized = true; });
 }
@@ -140,6 +142,28 @@ void round(Rounds& run, std::size_t index);
 
 void closed(Rounds& run, std::size_t index) { round(run, index + 1); }
 
+// Every widget under `widget`, internal children included, as it is now.
+void watch_widgets(Rounds& run, std::size_t window, GtkWidget* widget) {
+  if (!GTK_IS_CONTAINER(widget)) return;
+  struct Walk {
+    Rounds* run;
+    std::size_t window;
+  } walk{&run, window};
+  gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) {
+    auto* walk = static_cast<Walk*>(data);
+    watch(*walk->run, walk->window, child, G_OBJECT_TYPE_NAME(child));
+    watch_widgets(*walk->run, walk->window, child);
+  }, &walk);
+}
+
+// Closes the window `label` from the splash page with `script`, once every widget in it is watched.
+void close_window(Rounds& run, std::size_t index, const std::string& label, const char* script) {
+  auto window = std::dynamic_pointer_cast<platform::gtk::WebWindow>(run.shell->find_window(label));
+  if (!window || !window->gtk_window()) return fail(run, label + ": the window went before its close");
+  watch_widgets(run, index, GTK_WIDGET(window->gtk_window()));
+  in_page(run, run.splash, label, script, [&run, index] { closed(run, index); });
+}
+
 void round(Rounds& run, std::size_t index) {
   if (index == std::size(cases) * rounds_per_case) return finish(run);
   const Case& test_case = cases[index / rounds_per_case];
@@ -149,26 +173,21 @@ void round(Rounds& run, std::size_t index) {
     auto window = std::dynamic_pointer_cast<platform::gtk::WebWindow>(run.shell->find_window(label));
     if (!window || !window->web_view()) return fail(run, label + ": no web window");
     WebKitWebView* view = window->web_view();
-    watch(run, window->gtk_window(), "GtkWindow");
-    watch(run, view, "WebKitWebView");
-    watch(run, webkit_web_view_get_user_content_manager(view), "WebKitUserContentManager");
+    watch(run, index, window->gtk_window(), "GtkWindow");
+    watch(run, index, webkit_web_view_get_user_content_manager(view), "WebKitUserContentManager");
     run.windows.push_back(window);
     switch (ending) {
       case Ending::ListeningPage:
         return testing::when_loaded(view, [&run, index, label, view] {
-          in_page(run, view, label, listen_js, [&run, index, label] {
-            in_page(run, run.splash, label, close_js, [&run, index] { closed(run, index); });
-          });
+          in_page(run, view, label, listen_js, [&run, index, label] { close_window(run, index, label, close_js); });
         });
       case Ending::WhileLoading:
-        return in_page(run, run.splash, label, close_js, [&run, index] { closed(run, index); });
+        return close_window(run, index, label, close_js);
       case Ending::BlankPage:
-        return testing::when_loaded(view, [&run, index, label] {
-          in_page(run, run.splash, label, close_js, [&run, index] { closed(run, index); });
-        });
+        return testing::when_loaded(view, [&run, index, label] { close_window(run, index, label, close_js); });
       case Ending::RequestsOnThePool:
         return testing::when_loaded(view, [&run, index, label] {
-          in_page(run, run.splash, label, close_with_requests_js, [&run, index] { closed(run, index); });
+          close_window(run, index, label, close_with_requests_js);
         });
     }
   });
@@ -189,10 +208,9 @@ TEST(WindowRelease, EveryClosedWindowLetsGoOfItsObjectItsWidgetsAndItsWebView) {
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.labels_after, run.labels_before);
   EXPECT_TRUE(run.everything_released);
-  for (std::size_t i = 0; i < run.natives.size(); ++i) {
-    const auto index = i / 3;
-    EXPECT_TRUE(run.natives[i]->finalized) << run.natives[i]->kind << " of window " << index << " ("
-                                           << cases[index / rounds_per_case].name << ") is still alive";
+  for (const auto& native : run.natives) {
+    EXPECT_TRUE(native->finalized) << native->kind << " of window " << native->window << " ("
+                                   << cases[native->window / rounds_per_case].name << ") is still alive";
   }
   for (std::size_t i = 0; i < run.windows.size(); ++i) {
     EXPECT_TRUE(run.windows[i].expired()) << "the window object of window " << i << " ("
