@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -8,10 +9,11 @@
 namespace velmora::bench {
 
 // What the process holds now: its heap in use, after handing back what malloc keeps free, and its
-// resident set, in KiB.
+// resident set, in KiB, and its threads.
 struct Memory {
   double heap_kib = 0;
   double rss_kib = 0;
+  int threads = 0;
 };
 
 inline Memory memory_now() {
@@ -24,6 +26,12 @@ inline Memory memory_now() {
   long resident = 0;
   statm >> pages >> resident;
   now.rss_kib = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] != '.') ++now.threads;
+    }
+    closedir(tasks);
+  }
   return now;
 }
 

@@ -12,11 +12,12 @@
 //               whole layout, then the root's "opened" and "closed" events
 // Each kind runs a warm-up first, then its counted uses; it prints the growth of the program's heap in
 // use (the C allocator's, after it has handed back what it can) and of its resident memory over the
-// counted uses, per use (per thousand for requests), and what it can count of what stays: the windows
-// the shell lists and the web views made since the start (the reloaded window's among them) that are not
-// yet finalized. raw_webkit_views prints the floor of the windows'
-// figure: web views made and destroyed by a bare WebKitGTK program. Rates, not times: nothing here passes
-// or fails. Ends once it has printed. Run by scripts/bench.sh.
+// counted uses, per use (per thousand for requests), and what it can count of what stays: the threads
+// the program has more, the windows the shell lists and the web views made since the start (the
+// reloaded window's among them) that are not yet finalized. raw_webkit_views prints the windows' figures
+// of a bare WebKitGTK program, as WebKitGTK leaves it and with the text view it never destroys destroyed
+// as the program does. Rates, not times: nothing here passes or fails. Ends once it has printed. Run by
+// scripts/bench.sh.
 
 #include <cstdio>
 #include <cstdlib>
@@ -285,10 +286,10 @@ void measure(const Kind& kind) {
   const Memory after = memory_now();
   const double heap = (after.heap_kib - bench_run.before.heap_kib) * kind.per / kind.uses;
   const double rss = (after.rss_kib - bench_run.before.rss_kib) * kind.per / kind.uses;
-  std::printf("%-10s %8d uses after %5d warm-up: heap %+8.2f KiB, resident %+8.2f KiB per %s; windows listed %zu, "
-              "web views alive %d\n",
+  std::printf("%-10s %8d uses after %5d warm-up: heap %+8.2f KiB, resident %+8.2f KiB per %s; threads %+d; "
+              "windows listed %zu, web views alive %d\n",
               kind.name, kind.uses, kind.warm_up, heap, rss, kind.per == 1 ? "use" : "thousand",
-              bench_run.shell->windows().size(), live_views);
+              after.threads - bench_run.before.threads, bench_run.shell->windows().size(), live_views);
   std::fflush(stdout);
 }
 
