@@ -18,8 +18,9 @@
 #                        requests, per event listener added and removed, per window of a minute's flood
 #                        of windows created and closed as fast as a page can, and per opening of the tray
 #                        menu by a tray host over the session bus (heap and resident KiB per use,
-#                        with the windows and web views still there), after raw_webkit_views, the floor of
-#                        its windows: web views made and destroyed by a bare WebKitGTK program
+#                        with the threads, windows and web views still there), after raw_webkit_views: web
+#                        views made and destroyed by a bare WebKitGTK program, as WebKitGTK leaves them and
+#                        with the key-binding text view it never destroys destroyed, as the client does
 # RUNS sets the runs per program of the two real-engine benchmarks. Nothing here is part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
