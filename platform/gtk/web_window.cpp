@@ -25,6 +25,8 @@ namespace {
 // The isolated script world that alone may post on the bridge channel (see the relay script).
 constexpr const char* bridge_world = "velmora-bridge";
 constexpr const char* bridge_handler = "velmoraBridge";
+// How long the close of a window whose page has no document yet waits for one (see on_delete).
+constexpr guint close_wait_ms = 3000;
 
 // Runs in the isolated world of the top document only. Page scripts post by dispatching this event on
 // their document; frames of other origins cannot reach the top document, so their posts never arrive.
@@ -54,6 +56,7 @@ WebWindow::WebWindow(GtkShell& shell, const config::WindowConfig& record, std::s
 
 WebWindow::~WebWindow() {
   if (remap_source_ != 0) g_source_remove(remap_source_);
+  if (close_source_ != 0) g_source_remove(close_source_);
   if (content_) g_object_unref(content_);
 }
 
@@ -263,6 +266,7 @@ void WebWindow::first_document() {
   if (has_document_) return;
   has_document_ = true;
   release_held();
+  close_now_if_waiting();
 }
 
 void WebWindow::release_held() {
@@ -355,10 +359,37 @@ std::optional<BorderState> WebWindow::border_state() const {
   return state;
 }
 
+// WebKitGTK (2.50) keeps, for the rest of the run, the thread of the connection to a web process when
+// the web view is destroyed while that process is still starting: one thread of the program's for
+// about one window in fifty closed at once by a page that makes and closes windows as fast as it can
+// (a bare WebKitGTK program that destroys its windows 20 ms after making them does the same). A view
+// destroyed once its first document has come keeps nothing. So a window closed before its page has a
+// document is hidden at once and destroyed when the document comes, when its first load fails or its
+// process ends, or after a while at the latest; a close asked again meanwhile is the same close.
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
+  if (window->closing_) return TRUE;
   const bool keep_open = window->shell_.client().on_window_event(*window, event_of(WindowEventKind::CloseRequested));
-  return keep_open ? TRUE : FALSE;
+  if (keep_open) return TRUE;
+  if (window->has_document_) return FALSE;
+  window->closing_ = true;
+  gtk_widget_hide(GTK_WIDGET(window->window_));
+  window->close_source_ = g_timeout_add(close_wait_ms, &WebWindow::on_close_due, window);
+  return TRUE;
+}
+
+void WebWindow::close_now_if_waiting() {
+  if (!closing_) return;
+  // Out of WebKit's signal, which must not see its view destroyed under it.
+  if (close_source_ != 0) g_source_remove(close_source_);
+  close_source_ = g_idle_add(&WebWindow::on_close_due, this);
+}
+
+gboolean WebWindow::on_close_due(gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->close_source_ = 0;
+  gtk_widget_destroy(GTK_WIDGET(window->window_));
+  return G_SOURCE_REMOVE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -373,6 +404,10 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   if (window->remap_source_ != 0) {
     g_source_remove(window->remap_source_);
     window->remap_source_ = 0;
+  }
+  if (window->close_source_ != 0) {
+    g_source_remove(window->close_source_);
+    window->close_source_ = 0;
   }
   window->release_held();
   if (window->view_) destroy_key_binding_view(window->view_);
@@ -510,9 +545,12 @@ gboolean WebWindow::on_tls_failed(WebKitWebView*, gchar* failing_uri, GTlsCertif
 }
 
 void WebWindow::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  // A window whose close waited for its page goes now; there is nothing to bring back in it.
+  if (window->closing_) return window->close_now_if_waiting();
   // Only a process that the program itself ends is not a loss.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  static_cast<WebWindow*>(self)->page_event(PageEventKind::ProcessGone);
+  window->page_event(PageEventKind::ProcessGone);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

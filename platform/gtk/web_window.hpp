@@ -112,6 +112,10 @@ class WebWindow final : public WebWindowBase<WebWindow> {
   void first_document();
   // Main thread: hands over what waited, or drops it once the window is gone.
   void release_held();
+  // Main thread: a window whose close waits for its page's first document (see on_delete) is destroyed
+  // from the main loop's next turn.
+  void close_now_if_waiting();
+  static gboolean on_close_due(gpointer self);
   // Main thread: hands one script counted in the backlog to the web view.
   void evaluate(Script script, const ScriptGate& gate);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer pending);
@@ -167,6 +171,10 @@ class WebWindow final : public WebWindowBase<WebWindow> {
   // What was handed over before the view had its first document, in order (see hand_over_counted).
   std::vector<std::function<void(WebWindow&)>> held_;
   bool has_document_ = false;
+  // Whether the window's close waits for the page's first document, and what destroys it then or at the
+  // latest after a while.
+  bool closing_ = false;
+  guint close_source_ = 0;
 };
 
 }  // namespace velmora::platform::gtk
