@@ -360,12 +360,12 @@ std::optional<BorderState> WebWindow::border_state() const {
 }
 
 // WebKitGTK (2.50) keeps, for the rest of the run, the thread of the connection to a web process when
-// the web view is destroyed while that process is still starting: one thread of the program's for
-// about one window in fifty closed at once by a page that makes and closes windows as fast as it can
-// (a bare WebKitGTK program that destroys its windows 20 ms after making them does the same). A view
-// destroyed once its first document has come keeps nothing. So a window closed before its page has a
-// document is hidden at once and destroyed when the document comes, when its first load fails or its
-// process ends, or after a while at the latest; a close asked again meanwhile is the same close.
+// the web view is destroyed while that process is still starting: a thread kept for about one window in
+// fifty when a page makes windows and closes them at once, as fast as it can (a bare WebKitGTK program
+// that destroys its windows 20 ms after making them does the same). A view destroyed once its first
+// document has come keeps nothing. So a window closed before its page has a document is hidden at once
+// and destroyed when the document comes, when its first load fails or its process ends, or after a while
+// at the latest; a close asked again meanwhile is the same close.
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
   if (window->closing_) return TRUE;
