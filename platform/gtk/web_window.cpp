@@ -26,7 +26,7 @@ namespace {
 constexpr const char* bridge_world = "velmora-bridge";
 constexpr const char* bridge_handler = "velmoraBridge";
 // How long the close of a window whose page has no document yet waits for one (see on_delete).
-constexpr guint close_wait_ms = 3000;
+constexpr guint close_wait_ms = 10000;
 
 // Runs in the isolated world of the top document only. Page scripts post by dispatching this event on
 // their document; frames of other origins cannot reach the top document, so their posts never arrive.
