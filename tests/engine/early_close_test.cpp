@@ -16,7 +16,7 @@ namespace {
 
 // Windows closed before their pages have a document. A page that makes and closes windows as fast as
 // it can leaves no thread behind in the client: once every window is gone, and their web processes with
-// them, the client has no more of the engine's connection threads than before, give or take one: on a
+// them, the client has no more of the engine's connection threads than before, or one more at most: on a
 // machine whose every core is busy, WebKitGTK still kept one for six hundred windows. WebKit names the
 // thread of each connection to one of its processes after the connection's receive queue. And a window
 // whose site never answers still goes when it is closed.
