@@ -60,29 +60,36 @@ void settle(int waits, std::function<bool()> done, std::function<void()> then) {
   });
 }
 
-TEST(EarlyClose, WindowsMadeAndClosedAsFastAsAPageCanLeaveNoConnectionThreadBehind) {
-  std::string error;
-  int before = -1;
-  int after = -1;
-  auto status = testing::run_client([&](platform::Shell& shell) {
+// Runs the client and, once its splash page has loaded, `body` with the shell and the splash's web view;
+// a client without a splash window says so in `error` and ends.
+tl::expected<int, std::string> with_splash(std::string& error,
+                                           std::function<void(platform::Shell&, WebKitWebView*)> body) {
+  return testing::run_client([&error, body = std::move(body)](platform::Shell& shell) {
     WebKitWebView* splash = testing::web_view_of(shell, "splashscreen");
     if (!splash) {
       error = "no splash window";
       return testing::close_all(shell);
     }
-    testing::when_loaded(splash, [&, splash] {
-      before = connection_threads();
-      testing::call_in_page(splash, std::string(testing::wait_for_js) + flood_js, [&](testing::PageAnswer answer) {
-        if (!answer || *answer != true) {
-          error = answer ? answer->dump() : answer.error();
-          return testing::close_all(shell);
-        }
-        // The windows' web processes end a moment after their windows, and their threads with them;
-        // under load that moment can be long, so the count is awaited for up to 20 s.
-        settle(4, [&] { return connection_threads() <= before; }, [&] {
-          after = connection_threads();
-          testing::close_all(shell);
-        });
+    testing::when_loaded(splash, [&shell, splash, body] { body(shell, splash); });
+  });
+}
+
+TEST(EarlyClose, WindowsMadeAndClosedAsFastAsAPageCanLeaveNoConnectionThreadBehind) {
+  std::string error;
+  int before = -1;
+  int after = -1;
+  auto status = with_splash(error, [&](platform::Shell& shell, WebKitWebView* splash) {
+    before = connection_threads();
+    testing::call_in_page(splash, std::string(testing::wait_for_js) + flood_js, [&](testing::PageAnswer answer) {
+      if (!answer || *answer != true) {
+        error = answer ? answer->dump() : answer.error();
+        return testing::close_all(shell);
+      }
+      // The windows' web processes end a moment after their windows, and their threads with them;
+      // under load that moment can be long, so the count is awaited for up to 20 s.
+      settle(4, [&] { return connection_threads() <= before; }, [&] {
+        after = connection_threads();
+        testing::close_all(shell);
       });
     });
   });
@@ -130,20 +137,13 @@ TEST(EarlyClose, AWindowWhoseSiteNeverAnswersStillGoesWhenClosed) {
   SilentSite site;
   ASSERT_GT(site.port, 0) << "no listening socket";
   std::string error;
-  auto status = testing::run_client([&](platform::Shell& shell) {
-    WebKitWebView* splash = testing::web_view_of(shell, "splashscreen");
-    if (!splash) {
-      error = "no splash window";
-      return testing::close_all(shell);
-    }
-    testing::when_loaded(splash, [&, splash] {
-      const std::string url = "const url = 'http://127.0.0.1:" + std::to_string(site.port) + "/';\n";
-      testing::call_in_page(splash, std::string(testing::wait_for_js) + url + silent_site_js,
-                            [&](testing::PageAnswer answer) {
-                              if (!answer || *answer != true) error = answer ? answer->dump() : answer.error();
-                              testing::close_all(shell);
-                            });
-    });
+  auto status = with_splash(error, [&](platform::Shell& shell, WebKitWebView* splash) {
+    const std::string url = "const url = 'http://127.0.0.1:" + std::to_string(site.port) + "/';\n";
+    testing::call_in_page(splash, std::string(testing::wait_for_js) + url + silent_site_js,
+                          [&](testing::PageAnswer answer) {
+                            if (!answer || *answer != true) error = answer ? answer->dump() : answer.error();
+                            testing::close_all(shell);
+                          });
   });
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(error, "");
